@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "platform/file_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/client_directory.h"
+#include "platform/connected_state.h"
+#include "tests/support/temp_dir.h"
+
+namespace yarro {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A tree with nested directories, and a link that leads outside it.
+class FileTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir / "tree/a.txt", "a");
+    WriteFile(dir / "tree/sub/b.txt", "b");
+    WriteFile(dir / "tree/sub/deeper/c.txt", "c");
+    WriteFile(dir / "outside/keep.txt", "keep");
+    fs::create_directory_symlink(dir / "outside", dir / "tree/sub/link");
+  }
+  test::TempDir dir;
+};
+
+TEST_F(FileTreeTest, DeleteTreeRemovesEverythingButWhatLinksLeadTo) {
+  DeleteTree(dir / "tree");
+  EXPECT_FALSE(fs::exists(dir / "tree"));
+  EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+}
+
+TEST_F(FileTreeTest, DeleteTreeAcceptsATrailingSlashAndAMissingDirectory) {
+  DeleteTree((dir / "tree").string() + "/");
+  EXPECT_FALSE(fs::exists(dir / "tree"));
+  DeleteTree(dir / "absent");
+}
+
+TEST_F(FileTreeTest, EmptyDirectoryTreeKeepsEveryDirectoryEmpty) {
+  EmptyDirectoryTree(dir / "tree");
+  EXPECT_TRUE(fs::is_empty(dir / "tree/sub/deeper"));
+  EXPECT_TRUE(fs::is_directory(dir / "tree/sub"));
+  EXPECT_FALSE(fs::exists(dir / "tree/a.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree/sub/link")));
+  EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(ReplaceFileTest, KeepsTheTargetsPermissionsAndTakesTheSourcesForANewFile) {
+  test::TempDir dir;
+  WriteFile(dir / "new", "new");
+  fs::permissions(dir / "new", fs::perms::owner_read | fs::perms::owner_write);
+  WriteFile(dir / "old", "old");
+  fs::permissions(dir / "old", fs::perms::owner_read | fs::perms::group_read);
+
+  ASSERT_TRUE(ReplaceFile(dir / "new", dir / "old"));
+  EXPECT_EQ(ReadFile(dir / "old"), "new");
+  EXPECT_EQ(fs::status(dir / "old").permissions(), fs::perms::owner_read | fs::perms::group_read);
+
+  ASSERT_TRUE(ReplaceFile(dir / "new", dir / "fresh"));
+  EXPECT_EQ(fs::status(dir / "fresh").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(dir / "old.yarro-new"));
+}
+
+TEST(ReplaceFileTest, FailsWithoutTouchingAnything) {
+  test::TempDir dir;
+  WriteFile(dir / "file", "file");
+  fs::create_directory(dir / "directory");
+  EXPECT_FALSE(ReplaceFile(dir / "absent", dir / "target"));
+  EXPECT_FALSE(fs::exists(dir / "target"));
+  EXPECT_FALSE(ReplaceFile(dir / "file", dir / "directory"));
+  EXPECT_FALSE(ReplaceFile(dir / "file", dir / "missing/target"));
+  EXPECT_TRUE(fs::is_directory(dir / "directory"));
+}
+
+TEST(ClientDirectoryTest, IsWhereTheRunningProgramLies) {
+  EXPECT_TRUE(fs::equivalent(fs::path(ClientDirectory()) / OwnExecutableName(), "/proc/self/exe"));
+}
+
+TEST(ConnectedStateTest, TheEnvironmentOverridesTheInterfaces) {
+  ::setenv("YARRO_ONLINE", "0", 1);
+  EXPECT_FALSE(IsConnected());
+  ::setenv("YARRO_ONLINE", "1", 1);
+  EXPECT_TRUE(IsConnected());
+  ::unsetenv("YARRO_ONLINE");
+}
+
+}  // namespace
+}  // namespace yarro
