@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include "updater/update_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/temp_dir.h"
+
+namespace yarro {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CollectUpdateFilesTest, ListsEverythingButTheUpdaterInAnyCase) {
+  test::TempDir dir;
+  const auto update = dir / "update";
+  for (const char* name : {"b.dll", "a.txt", "YarroNetbarUpdate", "yarronetbarupdate.old",
+                           "YARRONETBARUPDATE", "YarroNetBar"}) {
+    WriteFile(update / name, name);
+  }
+  fs::create_directory(update / "sub");
+
+  const UpdateFileList files = CollectUpdateFiles(update, "YarroNetbarUpdate");
+  EXPECT_EQ(files.file_names, (std::vector<std::string>{"YarroNetBar", "a.txt", "b.dll", "sub"}));
+  ASSERT_EQ(files.source_paths.size(), 4u);
+  EXPECT_EQ(files.source_paths[2], update / "b.dll");
+}
+
+TEST(CollectUpdateFilesTest, AMissingDirectoryGivesNothing) {
+  test::TempDir dir;
+  EXPECT_TRUE(CollectUpdateFiles(dir / "update", "YarroNetbarUpdate").file_names.empty());
+}
+
+struct TargetCase {
+  const char* name;
+  const char* file;
+  const char* target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(InstallTargetTest, PicturesGoToImages) {
+  EXPECT_EQ(InstallTarget("/D", GetParam().file), fs::path(GetParam().target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, InstallTargetTest,
+    ::testing::Values(TargetCase{"Jpeg", "logo.jpg", "/D/images/logo.jpg"},
+                      TargetCase{"Gif", "anim.gif", "/D/images/anim.gif"},
+                      TargetCase{"UpperCaseIsNoPicture", "LOGO.JPG", "/D/LOGO.JPG"},
+                      TargetCase{"AnywhereInTheName", "x.gif.bak", "/D/images/x.gif.bak"},
+                      TargetCase{"NoDot", "jpgviewer", "/D/jpgviewer"},
+                      TargetCase{"Program", "YarroNetBar", "/D/YarroNetBar"}),
+    [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
+
+TEST(ProgressStepTest, IsAWholeHundredth) {
+  EXPECT_EQ(ProgressStep(1), 100u);
+  EXPECT_EQ(ProgressStep(3), 33u);
+  EXPECT_EQ(ProgressStep(7), 14u);
+  EXPECT_EQ(ProgressStep(100), 1u);
+  EXPECT_EQ(ProgressStep(101), 0u);
+  EXPECT_EQ(ProgressStep(0), 0u);
+}
+
+class InstallUpdateFilesTest : public ::testing::Test {
+ protected:
+  void Add(const std::string& name, const std::string& text) {
+    WriteFile(dir_ / "update" / name, text);
+  }
+  std::vector<unsigned> Install() {
+    std::vector<unsigned> positions;
+    InstallUpdateFiles(CollectUpdateFiles(dir_ / "update", "YarroNetbarUpdate"), dir_.path(),
+                       [&](unsigned position) { positions.push_back(position); });
+    return positions;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(InstallUpdateFilesTest, CopiesEachFileAndAdvancesByTheStep) {
+  Add("a.txt", "new a");
+  Add("logo.jpg", "picture");
+  Add("LOGO.JPG", "upper");
+  fs::create_directory(dir_ / "images");
+  EXPECT_EQ(Install(), (std::vector<unsigned>{33, 66, 99}));
+  EXPECT_EQ(ReadFile(dir_ / "a.txt"), "new a");
+  EXPECT_EQ(ReadFile(dir_ / "images/logo.jpg"), "picture");
+  EXPECT_EQ(ReadFile(dir_ / "LOGO.JPG"), "upper");
+}
+
+TEST_F(InstallUpdateFilesTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
+  Add("config.ini", "new");
+  WriteFile(dir_ / "config.ini", "old");
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir_ / "config.ini", read_only);
+  Install();
+  EXPECT_EQ(ReadFile(dir_ / "config.ini"), "new");
+  EXPECT_EQ(fs::status(dir_ / "config.ini").permissions(), read_only);
+}
+
+TEST_F(InstallUpdateFilesTest, AFailedCopyIsSkippedAndTheRestInstalled) {
+  Add("logo.gif", "no images directory");
+  fs::create_directories(dir_ / "update/sub");
+  Add("z.txt", "last");
+  EXPECT_EQ(Install(), (std::vector<unsigned>{33, 66, 99}));
+  EXPECT_FALSE(fs::exists(dir_ / "images"));
+  EXPECT_FALSE(fs::exists(dir_ / "sub"));
+  EXPECT_EQ(ReadFile(dir_ / "z.txt"), "last");
+}
+
+TEST_F(InstallUpdateFilesTest, ManyFilesLeaveTheBarAtZero) {
+  for (int i = 0; i < 150; ++i) Add("f" + std::to_string(i), "x");
+  const auto positions = Install();
+  ASSERT_EQ(positions.size(), 150u);
+  EXPECT_EQ(positions.back(), 0u);
+  EXPECT_TRUE(fs::exists(dir_ / "f149"));
+}
+
+}  // namespace
+}  // namespace yarro
