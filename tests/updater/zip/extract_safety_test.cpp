@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/updater/zip/extract_fixture.h"
+
+namespace yarro::test {
+namespace {
+
+struct HostileName {
+  const char* label;
+  const char* stored;
+};
+
+class HostileNameTest : public ExtractTest, public ::testing::WithParamInterface<HostileName> {};
+
+// The hostile entry comes last: the good one before it must not be written
+// either, since the names are checked before anything is.
+TEST_P(HostileNameTest, DamagesTheArchiveBeforeAnythingIsWritten) {
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "good.txt", .data = "good"});
+  fixture.entries.push_back({.name = GetParam().stored, .data = "evil"});
+  EXPECT_EQ(CauseOf(fixture), 10);
+  EXPECT_TRUE(TargetTree().empty());
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "evil"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values(HostileName{"ParentFirst", "../evil"},
+                                           HostileName{"ParentInside", "a/../../evil"},
+                                           HostileName{"ParentLast", "a/.."},
+                                           HostileName{"ParentBackslash", "..\\evil"},
+                                           HostileName{"ParentMixed", "a\\../..\\evil"},
+                                           HostileName{"Absolute", "/tmp/evil"},
+                                           HostileName{"AbsoluteBackslash", "\\tmp\\evil"},
+                                           HostileName{"UncPath", "\\\\server\\share\\evil"},
+                                           HostileName{"Drive", "C:\\evil"},
+                                           HostileName{"DriveRelative", "c:evil"},
+                                           HostileName{"Empty", ""},
+                                           HostileName{"OnlyDots", "./."}),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+TEST_F(ExtractTest, NameWithNulIsDamaged) {
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = std::string("a\0b", 3), .data = "x"});
+  EXPECT_EQ(CauseOf(fixture), 10);
+}
+
+TEST_F(ExtractTest, DotComponentsStayInside) {
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "./a/./b.txt", .data = "inside"});
+  ASSERT_TRUE(Extract(fixture).complete);
+  EXPECT_EQ(ReadFile(target() / "a/b.txt"), "inside");
+}
+
+TEST_F(ExtractTest, SymlinkEntryDamagesTheArchive) {
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "good.txt", .data = "good"});
+  fixture.entries.push_back({.name = "link",
+                             .data = "/etc/passwd",
+                             .method = 0,
+                             .made_by = UnixMadeBy(),
+                             .external_attributes = UnixAttributes(S_IFLNK | 0777)});
+  EXPECT_EQ(CauseOf(fixture), 10);
+  EXPECT_TRUE(TargetTree().empty());
+}
+
+// A link already in the target directory is replaced, never followed.
+struct LinkCase {
+  const char* label;
+  const char* link;   // made in the target directory, pointing outside
+  bool outside_is_directory;
+  const char* entry;  // the archive's entry over it
+  bool entry_is_directory;
+};
+
+class ExistingLinkTest : public ExtractTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ExistingLinkTest, IsReplacedNotFollowed) {
+  const LinkCase& c = GetParam();
+  const std::filesystem::path outside = temp_ / "outside";
+  if (c.outside_is_directory) std::filesystem::create_directory(outside);
+  else WriteFile(outside, "keep");
+  std::filesystem::create_directories(target());
+  std::filesystem::create_symlink(outside, target() / c.link);
+
+  FixtureArchive fixture;
+  FixtureEntry entry{.name = c.entry, .data = c.entry_is_directory ? "" : "new"};
+  if (c.entry_is_directory) entry.external_attributes = 0x10;
+  fixture.entries.push_back(entry);
+  ASSERT_TRUE(Extract(fixture).complete);
+
+  EXPECT_FALSE(std::filesystem::is_symlink(target() / c.link));
+  if (c.outside_is_directory) {
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+  } else {
+    EXPECT_EQ(ReadFile(outside), "keep");
+  }
+  if (!c.entry_is_directory) {
+    EXPECT_EQ(ReadFile(target() / c.entry), "new");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExistingLinkTest,
+                         ::testing::Values(LinkCase{"AtTheFile", "app", false, "app", false},
+                                           LinkCase{"AtAParentDirectory", "sub", true, "sub/app", false},
+                                           LinkCase{"AtADirectoryEntry", "sub", true, "sub/inner/", true}),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+TEST_F(ExtractTest, DanglingLinkCreatesNothingOutside) {
+  std::filesystem::create_directories(target());
+  std::filesystem::create_symlink(temp_ / "created-through-link", target() / "app");
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "app", .data = "new"});
+  ASSERT_TRUE(Extract(fixture).complete);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "created-through-link"));
+  EXPECT_EQ(ReadFile(target() / "app"), "new");
+}
+
+TEST_F(ExtractTest, FileWhereADirectoryGoesIsAFileSystemError) {
+  std::filesystem::create_directories(target());
+  WriteFile(target() / "sub", "a file");
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "sub/app", .data = "new"});
+  EXPECT_THROW(Extract(fixture), std::filesystem::filesystem_error);
+  EXPECT_EQ(ReadFile(target() / "sub"), "a file");
+}
+
+}  // namespace
+}  // namespace yarro::test

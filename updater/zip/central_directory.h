@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "updater/zip/archive_entry.h"
+
+namespace yarro {
+
+class ArchiveFile;
+
+// The end of central directory record, without its signature.
+struct EndRecord {
+  std::uint16_t disk_number = 0;
+  std::uint16_t directory_disk = 0;
+  std::uint16_t entries_on_disk = 0;
+  std::uint16_t total_entries = 0;
+  std::uint32_t directory_size = 0;
+  std::uint32_t directory_offset = 0;
+  std::uint16_t comment_length = 0;
+};
+
+struct CentralDirectory {
+  EndRecord end;
+  std::string comment;
+  std::vector<ArchiveEntry> entries;  // in stored order
+  // Data in front of the archive (a self-extracting stub, for instance);
+  // every stored offset is shifted by it.
+  std::uint64_t bytes_before = 0;
+};
+
+inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
+inline constexpr std::size_t kEndRecordBytes = 22;
+inline constexpr std::size_t kCentralHeaderBytes = 46;
+
+// Position of the end record: the last signature within the final 65,557
+// bytes (22 of record, up to 65,535 of comment). Raises ZipError.
+std::uint64_t FindEndRecord(const ArchiveFile& file);
+
+// Reads and checks the whole central directory, names decoded. Every entry is
+// checked here, before anything is written: a name that would land outside
+// the target directory, or a symbolic link, makes the archive damaged.
+CentralDirectory ReadCentralDirectory(const ArchiveFile& file);
+
+}  // namespace yarro
