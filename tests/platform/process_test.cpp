@@ -72,7 +72,7 @@ TEST(StartProgramTest, RunsDetachedInTheGivenDirectoryWithStreamsHiddenOnRequest
   std::filesystem::create_directory(dir / "work");
 
   ASSERT_TRUE(StartProgram(script.string(), ShowMode::kHidden, (dir / "work").string()));
-  ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(report); }));
+  ASSERT_TRUE(test::PollUntil([&] { return std::filesystem::exists(report); }));
   EXPECT_EQ(ReadFile(report), (dir / "work").string() + "\n/dev/null\n");
 }
 

@@ -79,7 +79,7 @@ inline std::string UniqueProgramName(const std::string& stem) {
 
 // Polls for `condition` every 20 ms, up to `limit`; true when it held.
 template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool PollUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

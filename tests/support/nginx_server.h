@@ -62,7 +62,7 @@ class NginxServer {
           "/usr/sbin/nginx", "-p", scratch_.path().string(), "-c", Config().string(), "-e",
           (scratch_ / "error.log").string()});
       if (!process->started()) continue;
-      const bool up = WaitUntil([&] { return process->HasEnded() || AcceptsConnections(port_); });
+      const bool up = PollUntil([&] { return process->HasEnded() || AcceptsConnections(port_); });
       if (up && !process->HasEnded()) process_ = std::move(process);
     }
   }

@@ -144,7 +144,7 @@ TEST_F(DownloadArchiveTest, ABrokenConnectionIsAFailure) {
 TEST_F(DownloadArchiveTest, AsksAsTheUpdaterWithoutCache) {
   ASSERT_EQ(DownloadArchive(Serve("headers.zip", "zip"), client_ / "manage.zip"), 1);
   // nginx writes its access log line once the response is done.
-  ASSERT_TRUE(test::WaitUntil([&] {
+  ASSERT_TRUE(test::PollUntil([&] {
     return ReadFile(server_->access_log()).find("/gateway/headers.zip") != std::string::npos;
   }));
   const std::string log = ReadFile(server_->access_log());
