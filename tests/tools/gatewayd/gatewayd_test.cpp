@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+// The reference gateway server as a program, spoken to with raw datagrams.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol/byte_order.h"
+#include "protocol/cipher.h"
+#include "protocol/md5.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace yarro {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A client made of bare datagrams, on its own socket.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server);
+  }
+  ~RawClient() { ::close(fd_); }
+
+  void Send(const Bytes& datagram) { (void)!::send(fd_, datagram.data(), datagram.size(), 0); }
+
+  // The next datagram within `waitMs`, empty if none.
+  Bytes Receive(int waitMs = 3000) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (::poll(&wait, 1, waitMs) <= 0) return {};
+    Bytes buffer(5120);
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return buffer;
+  }
+
+  static Bytes Datagram(std::uint16_t command, std::uint16_t sequence, const std::string& account, const Bytes& body) {
+    Bytes out(25 + body.size() + 1, 0);
+    out[0] = 0x02;
+    out[1] = 1;
+    out[2] = 4;
+    WriteBig16(command, &out[3]);
+    WriteBig16(sequence, &out[5]);
+    std::memcpy(&out[7], account.data(), std::min<std::size_t>(account.size(), 16));
+    WriteBig16(static_cast<std::uint16_t>(out.size()), &out[23]);
+    std::copy(body.begin(), body.end(), out.begin() + 25);
+    out.back() = 0x03;
+    return out;
+  }
+
+  static Bytes Seal(const Bytes& plain, const std::uint8_t* key) {
+    Bytes out(plain.size() + 17);
+    std::size_t length = 0;
+    CipherEncrypt(plain.data(), plain.size(), key, out.data(), length);
+    out.resize(length);
+    return out;
+  }
+
+  static Bytes Open(const Bytes& datagram, const std::uint8_t* key) {
+    if (datagram.size() < 10) return {};
+    Bytes plain(datagram.size());
+    std::size_t length = plain.size();
+    if (!CipherDecrypt(datagram.data() + 9, datagram.size() - 10, key, plain.data(), length)) return {};
+    plain.resize(length);
+    return plain;
+  }
+
+  static Bytes SignInRequest(const std::string& account, const std::string& password, std::uint16_t sequence,
+                             std::uint8_t hash2[16]) {
+    std::uint8_t hash[16];
+    Md5(password.data(), password.size(), hash);
+    Md5(hash, 16, hash2);
+    Bytes block(69, 0);
+    std::copy_n(hash2, 16, block.begin());
+    block[51] = 1;
+    Bytes body(16);
+    for (std::size_t i = 0; i < 16; ++i) body[i] = static_cast<std::uint8_t>(i * 7 + sequence);
+    const Bytes sealed = Seal(block, body.data());
+    body.insert(body.end(), sealed.begin(), sealed.end());
+    return Datagram(1, sequence, account, body);
+  }
+
+  // Signs in; the result code, and the session key on success.
+  int SignIn(const std::string& account, const std::string& password, std::uint8_t key[16]) {
+    std::uint8_t hash2[16];
+    Send(SignInRequest(account, password, next_, hash2));
+    const Bytes plain = Open(Receive(), hash2);
+    ++next_;
+    if (plain.size() < 33) return -1;
+    std::copy_n(plain.begin() + 17, 16, key);
+    return plain[16];
+  }
+
+  // A keep-alive under `key`: the reply's text, or "(none)".
+  std::string KeepAlive(const std::string& account, const std::uint8_t* key) {
+    Bytes body(16, 0);
+    std::copy(account.begin(), account.end(), body.begin());
+    Send(Datagram(3, next_++, account, Seal(body, key)));
+    const Bytes reply = Receive(1000);
+    if (reply.empty()) return "(none)";
+    const Bytes plain = Open(reply, key);
+    return std::string(plain.begin(), plain.end());
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t next_ = 100;
+};
+
+class GatewaydTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Admin({"account", "add", "--db", db_, "alpha01", "secret1"}), 0);
+    ASSERT_EQ(Admin({"account", "add", "--db", db_, "bravo02", "secret2"}), 0);
+  }
+  int Admin(std::vector<std::string> args) {
+    args.insert(args.begin(), GATEWAYD_BINARY);
+    return test::RunProgram(args).exitCode;
+  }
+  std::string Status() { return test::RunProgram({GATEWAYD_BINARY, "status", "--db", db_}).output; }
+
+  test::TempDir dir_;
+  std::string db_ = (dir_ / "gateway.db").string();
+};
+
+TEST_F(GatewaydTest, CommandLineRefusesWhatItDoesNotKnow) {
+  EXPECT_EQ(Admin({"set", "--db", db_, "no-such-key", "1"}), 2);
+  EXPECT_EQ(Admin({"set", "--db", db_, "duplicate-sign-in", "maybe"}), 2);
+  EXPECT_EQ(Admin({"account", "freeze", "--db", db_, "nobody"}), 1);
+  EXPECT_EQ(Admin({"account", "add", "--db", db_, "alpha01", "again"}), 1);
+  EXPECT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t"}), 2);
+  EXPECT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c", "--kind", "x"}), 2);
+  EXPECT_EQ(Admin({"serve", "--db", db_, "--listen", "127.0.0.1:port"}), 2);
+  EXPECT_EQ(Admin({"serve", "--db", db_, "--listen", "no-such-host.invalid:1"}), 1);
+  EXPECT_EQ(Admin({"frobnicate", "--db", db_}), 2);
+}
+
+// A retransmitted sign-in gets the same reply again: one session, not an
+// "already signed in" answer to the client's own resend.
+TEST_F(GatewaydTest, RetransmissionGetsTheSameReply) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port());
+  std::uint8_t hash2[16];
+  const Bytes request = RawClient::SignInRequest("alpha01", "secret1", 7, hash2);
+  client.Send(request);
+  const Bytes first = client.Receive();
+  client.Send(request);
+  const Bytes second = client.Receive();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(RawClient::Open(first, hash2).at(16), 0);
+}
+
+// Garbage, truncations and forgeries from another socket: the server keeps
+// running, answers none of them, and alpha01's session is untouched.
+TEST_F(GatewaydTest, MalformedDatagramsNeitherCrashNorDisturbOtherAccounts) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port());
+  std::uint8_t key[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+
+  RawClient attacker(server.port());
+  std::mt19937 random(12345);
+  std::uint8_t hash2[16];
+  const Bytes good = RawClient::SignInRequest("bravo02", "secret2", 9, hash2);
+  Bytes keepAliveBody(16, 0);
+  const Bytes forged = RawClient::Datagram(2, 1, "alpha01", RawClient::Seal(keepAliveBody, key));
+  for (int round = 0; round < 2000; ++round) {
+    Bytes datagram;
+    switch (round % 5) {
+      case 0: {  // random bytes of random length
+        datagram.resize(random() % 1200);
+        for (auto& b : datagram) b = static_cast<std::uint8_t>(random());
+        break;
+      }
+      case 1:  // a good sign-in cut short
+        datagram.assign(good.begin(), good.begin() + static_cast<long>(random() % good.size()));
+        break;
+      case 2: {  // a good frame with flipped body bytes
+        datagram = good;
+        datagram[25 + random() % 96] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        break;
+      }
+      case 3: {  // a well-framed datagram of any command for alpha01, random body
+        Bytes body(random() % 64);
+        for (auto& b : body) b = static_cast<std::uint8_t>(random());
+        datagram = RawClient::Datagram(static_cast<std::uint16_t>(random() % 10), 1, "alpha01", body);
+        break;
+      }
+      default:  // alpha01's sign-out under the right key, from the wrong address
+        datagram = forged;
+        break;
+    }
+    attacker.Send(datagram);
+  }
+  EXPECT_TRUE(attacker.Receive(500).empty());
+  ASSERT_TRUE(server.Running());
+  EXPECT_EQ(alpha.KeepAlive("alpha01", key), "30");
+  EXPECT_NE(Status().find("session alpha01"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace yarro
