@@ -117,7 +117,13 @@ bool PacketChannel::Resend(std::uint32_t copyId) {
   if (copy == nullptr || !open_ || !socket_ || !socket_->IsOpen()) return false;
   const std::size_t length = ReadBig16(copy->data() + datagram::kLengthOffset);
   if (length > copy->size()) return false;
-  return SendOnSocket(copy->data(), length);
+  if (SendOnSocket(copy->data(), length)) return true;
+  // Linux hands a pending port-unreachable to whichever call comes next on
+  // the socket; when that is a send, the receive never sees it. Treat the
+  // failed send as the lost connection it reports, as Send does, so that the
+  // dispatcher's next receive fails.
+  open_ = false;
+  return false;
 }
 
 bool PacketChannel::ReleaseCopy(std::uint32_t copyId) {

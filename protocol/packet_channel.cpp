@@ -131,6 +131,14 @@ std::uint32_t PacketChannel::PlainLength() const {
   return plainValid_ ? plainLength_ : 0;
 }
 
+bool PacketChannel::ReceivedHeader(std::uint16_t& command, std::uint16_t& sequence) const {
+  Hold hold(mutex_);
+  if (!receiveBuffer_ || receivedLength_ < datagram::kMinReceived) return false;
+  command = ReadBig16(receiveBuffer_.get() + datagram::kCommandOffset);
+  sequence = ReadBig16(receiveBuffer_.get() + datagram::kSequenceOffset);
+  return true;
+}
+
 void PacketChannel::ReleaseChannel() {
   Hold hold(mutex_);
   receiveBuffer_.reset();

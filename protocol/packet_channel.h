@@ -90,6 +90,9 @@ class PacketChannel {
   std::uint32_t PlainLength() const;
   const std::uint8_t* ReceivedPacket() const { return receiveBuffer_.get(); }
   std::uint32_t ReceivedLength() const { return receivedLength_; }
+  // Command and sequence number (bytes 3-4 and 5-6) of the datagram now in
+  // the receive buffer; false when there is none.
+  bool ReceivedHeader(std::uint16_t& command, std::uint16_t& sequence) const;
 
   std::uint16_t LastSequence() const { return lastSequence_; }
   std::uint32_t LastCopyId() const { return lastCopyId_; }
@@ -115,6 +118,8 @@ class PacketChannel {
   // when it is a push or answers a stored copy; 0 when nothing usable came;
   // -1 when the socket failed (the connection is lost) or is not open.
   int Receive();
+  // Sends a stored copy again; false when there is no such copy or the send
+  // failed (which, like a failed Send, clears open).
   bool Resend(std::uint32_t copyId);
   bool ReleaseCopy(std::uint32_t copyId);
 
