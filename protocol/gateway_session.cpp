@@ -17,14 +17,7 @@ GatewaySession::~GatewaySession() {
     stopping_ = true;
     dispatcher = std::move(dispatcher_);
   }
-  if (!dispatcher.joinable()) return;
-  // A handler that ends the session from inside a notification runs on the
-  // dispatcher itself, which cannot wait for itself; it stops on its own.
-  if (dispatcher.get_id() == std::this_thread::get_id()) {
-    dispatcher.detach();
-  } else {
-    dispatcher.join();
-  }
+  if (dispatcher.joinable()) dispatcher.join();
 }
 
 void GatewaySession::SetServerAddress(const SocketAddress& address) {

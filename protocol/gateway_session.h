@@ -51,6 +51,7 @@ class GatewaySession {
                           RandomSource& random = SystemRandom());
   // Stops the dispatcher and waits for it (at most one receive wait, plus
   // a handler it is running); pending requests are dropped unnotified.
+  // Not from inside a notification handler.
   ~GatewaySession();
   GatewaySession(const GatewaySession&) = delete;
   GatewaySession& operator=(const GatewaySession&) = delete;
