@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct DamagedCase {
   FixtureArchive fixture;
   const char* last_line;
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.label; }
 
 class DamagedArchiveToolTest : public YarroExtractTest, public ::testing::WithParamInterface<DamagedCase> {};
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/updater/zip/extract_fixture.h"
@@ -34,6 +35,9 @@ struct ContentCase {
   std::size_t length;
   bool noise;
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const ContentCase& row, std::ostream* out) { *out << row.label; }
 
 class ContentTest : public ExtractTest, public ::testing::WithParamInterface<ContentCase> {};
 
@@ -211,6 +215,9 @@ struct ModeCase {
   unsigned mask;      // the bits compared
   unsigned expected;  // their value
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const ModeCase& row, std::ostream* out) { *out << row.label; }
 
 class ModeTest : public ExtractTest, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/updater/zip/extract_fixture.h"
@@ -33,6 +34,9 @@ struct DamageCase {
   std::function<std::string()> make;
   int cause;
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.label; }
 
 std::string Patched(FixtureArchive fixture, const std::function<void(std::string&)>& damage) {
   std::string bytes = fixture.Bytes();

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/updater/zip/extract_fixture.h"
@@ -13,6 +14,9 @@ struct HostileName {
   const char* label;
   const char* stored;
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const HostileName& row, std::ostream* out) { *out << row.label; }
 
 class HostileNameTest : public ExtractTest, public ::testing::WithParamInterface<HostileName> {};
 
@@ -75,6 +79,9 @@ struct LinkCase {
   const char* entry;  // the archive's entry over it
   bool entry_is_directory;
 };
+
+// Test names show the row's label rather than its bytes.
+void PrintTo(const LinkCase& row, std::ostream* out) { *out << row.label; }
 
 class ExistingLinkTest : public ExtractTest, public ::testing::WithParamInterface<LinkCase> {};
 

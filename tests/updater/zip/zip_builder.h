@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct FixtureEntry {
   std::optional<std::uint16_t> local_flags;              // in the local header only
   std::optional<std::uint32_t> central_uncompressed;     // in the central header only
 };
+
+inline void PrintTo(FixtureEntry::Descriptor descriptor, std::ostream* out) {
+  *out << (descriptor == FixtureEntry::Descriptor::kNone            ? "no descriptor"
+           : descriptor == FixtureEntry::Descriptor::kWithSignature ? "descriptor with signature"
+                                                                    : "descriptor without signature");
+}
 
 struct FixtureArchive {
   std::vector<FixtureEntry> entries;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "updater/zip/zip_error.h"
 
 namespace yarro {
@@ -10,6 +12,8 @@ struct CauseCase {
   int error_number;
   int cause;
 };
+
+void PrintTo(const CauseCase& row, std::ostream* out) { *out << row.error_number << " -> " << row.cause; }
 
 class ZipCauseTest : public ::testing::TestWithParam<CauseCase> {};
 
