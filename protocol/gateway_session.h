@@ -79,6 +79,10 @@ class GatewaySession {
   // CMD_CHANGE_PASSWORD: PasswordHash, then the MD5 of the new password's
   // bytes. The sequence number, or 0.
   std::uint32_t ChangePassword(WindowHandle owner, std::string_view newPassword);
+  // After the server accepted the change: PasswordHash becomes the MD5 of
+  // the new password and PasswordHash2 the MD5 of that, so that the next
+  // sign-out carries the new one. The session key does not change.
+  void AcceptNewPassword(std::string_view newPassword);
 
   // Acknowledges a system-message push: command 5 with the push's own
   // sequence number, its message id and kind. No request, no notification.
