@@ -252,7 +252,13 @@ void GatewayServer::HandleSignIn(const ClientDatagram& request, const std::uint8
     session.lastSeenMs = NowMs();
     std::copy_n(session.key, 16, plain.begin() + 17);
     sessions_[request.account] = session;
-    database_.PublishSession(request.account, AddressText(from));
+    static const char kHex[] = "0123456789abcdef";
+    std::string machineId;
+    for (std::size_t i = 53; i < kSignInBlockSize; ++i) {
+      machineId += kHex[(*block)[i] >> 4];
+      machineId += kHex[(*block)[i] & 15];
+    }
+    database_.PublishSession(request.account, AddressText(from) + " machine=" + machineId);
   }
   Log("signin " + request.account + " from " + AddressText(from) + " result=" + std::to_string(result));
   Reply(from, kSignIn, request.sequence, plain, passwordHash2.data(), raw, rawLength);
@@ -285,8 +291,10 @@ void GatewayServer::HandleSessionRequest(const ClientDatagram& request, Session&
     case kChangePassword: {
       if (body.size() < 32) return;
       const auto account = database_.FindAccount(request.account);
-      if (account && Md5Of(body.data(), 16) == account->passwordHash2 &&
-          database_.SetPasswordHash2(request.account, Md5Of(body.data() + 16, 16))) {
+      // Refused: a wrong current password, or a new one equal to it.
+      const Hash newHash2 = Md5Of(body.data() + 16, 16);
+      if (account && Md5Of(body.data(), 16) == account->passwordHash2 && newHash2 != account->passwordHash2 &&
+          database_.SetPasswordHash2(request.account, newHash2)) {
         plain = {0, 0};
         Log("password changed for " + request.account);
       } else {
