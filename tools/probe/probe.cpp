@@ -184,10 +184,11 @@ int Probe::SignOut() {
 
 int Probe::Run(const ProbeOptions& options, const std::string& password, const std::string& newPassword) {
   if (const int status = SignIn(options, password)) return status;
+  int status = CheckVersion();
+  // As in the client, pushes are taken once the version check is answered;
+  // one that comes earlier is not delivered, and the server repeats it.
   session_.RegisterPushWindow(CMD_SYSTEM_MESSAGE, kMessageWindow);
   session_.RegisterPushWindow(CMD_FORCED_SIGN_OUT, kMainWindow);
-
-  int status = CheckVersion();
   for (int i = 0; i < options.keepAlives && status != kExitUnreachable; ++i) status = std::max(status, KeepAlive());
 
   if (options.listenSeconds > 0 && status != kExitUnreachable) {
