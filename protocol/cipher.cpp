@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/cipher.h"
 
-#include <cstring>
+#include "protocol/byte_order.h"
+#include "protocol/tea_words.h"
 
 namespace yarro {
 namespace {
@@ -10,46 +11,43 @@ namespace {
 // 2 salt bytes.
 constexpr std::size_t kMaxPrefix = 1 + 7 + 2;
 
-inline void XorBlock(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out) {
-  std::uint64_t x, y;
-  std::memcpy(&x, a, 8);
-  std::memcpy(&y, b, 8);
-  x ^= y;
-  std::memcpy(out, &x, 8);
-}
-
 }  // namespace
 
+// Blocks are handled as two big-endian words each, so that XOR on words is
+// XOR on the block's bytes and the chaining values stay in registers.
 void CipherEncrypt(const std::uint8_t* message, std::size_t length, const std::uint8_t key[kTeaKeySize],
                    std::uint8_t* out, std::size_t& outLength, RandomSource& random) {
   const std::size_t total = CipherOutputLength(length);
   const std::size_t pad = total - length - 10;
   const std::size_t prefix = 3 + pad;
-  const std::size_t messageEnd = prefix + length;
+  const std::size_t messageEnd = prefix + length;  // the 7 zero bytes follow
 
   std::uint8_t head[kMaxPrefix];
   random.Fill(head, prefix);
   head[0] = static_cast<std::uint8_t>((head[0] & 0xF8) | pad);
 
-  const std::uint8_t zero[kTeaBlockSize] = {};
-  const std::uint8_t* previousCipher = zero;
-  std::uint8_t previousX[kTeaBlockSize] = {};
-  std::uint8_t plain[kTeaBlockSize];
-  std::uint8_t x[kTeaBlockSize];
+  const TeaKeyWords k = LoadTeaKey(key);
+  std::uint32_t cy = 0, cz = 0;  // C(i-1), the previous ciphertext block
+  std::uint32_t xy = 0, xz = 0;  // X(i-1), the previous block before TEA
+  std::uint8_t edge[kTeaBlockSize];
   for (std::size_t pos = 0; pos < total; pos += kTeaBlockSize) {
-    if (pos >= prefix && pos + kTeaBlockSize <= messageEnd) {
-      std::memcpy(plain, message + (pos - prefix), kTeaBlockSize);
-    } else {
+    const std::uint8_t* plain = message + (pos - prefix);
+    if (pos < prefix || pos + kTeaBlockSize > messageEnd) {
       for (std::size_t j = 0; j < kTeaBlockSize; ++j) {
         const std::size_t s = pos + j;
-        plain[j] = s < prefix ? head[s] : s < messageEnd ? message[s - prefix] : 0;
+        edge[j] = s < prefix ? head[s] : s < messageEnd ? message[s - prefix] : 0;
       }
+      plain = edge;
     }
-    XorBlock(plain, previousCipher, x);
-    TeaEncryptBlock(x, key, out + pos);
-    XorBlock(out + pos, previousX, out + pos);
-    std::memcpy(previousX, x, kTeaBlockSize);
-    previousCipher = out + pos;
+    const std::uint32_t ny = ReadBig32(plain) ^ cy, nz = ReadBig32(plain + 4) ^ cz;  // X(i)
+    std::uint32_t y = ny, z = nz;
+    TeaEncryptWords(y, z, k);
+    cy = y ^ xy;
+    cz = z ^ xz;
+    xy = ny;
+    xz = nz;
+    WriteBig32(cy, out + pos);
+    WriteBig32(cz, out + pos + 4);
   }
   outLength = total;
 }
@@ -58,9 +56,10 @@ bool CipherDecrypt(const std::uint8_t* ciphertext, std::size_t length, const std
                    std::uint8_t* out, std::size_t& outLength) {
   if (length % kTeaBlockSize != 0 || length < 2 * kTeaBlockSize) return false;
 
-  std::uint8_t x[kTeaBlockSize];
-  TeaDecryptBlock(ciphertext, key, x);
-  const std::size_t pad = x[0] & 7;
+  const TeaKeyWords k = LoadTeaKey(key);
+  std::uint32_t xy = ReadBig32(ciphertext), xz = ReadBig32(ciphertext + 4);  // X(0)
+  TeaDecryptWords(xy, xz, k);
+  const std::size_t pad = (xy >> 24) & 7;
   if (length < pad + 10) return false;
   const std::size_t messageLength = length - pad - 10;
   if (messageLength > outLength) return false;
@@ -68,19 +67,21 @@ bool CipherDecrypt(const std::uint8_t* ciphertext, std::size_t length, const std
 
   const std::size_t prefix = 3 + pad;
   const std::size_t messageEnd = prefix + messageLength;  // the 7 zero bytes follow
-  const std::uint8_t zero[kTeaBlockSize] = {};
-  const std::uint8_t* previousCipher = zero;
+  std::uint32_t py = 0, pz = 0;  // C(i-1)
   std::uint8_t plain[kTeaBlockSize];
-  std::uint8_t chained[kTeaBlockSize];
   for (std::size_t pos = 0; pos < length; pos += kTeaBlockSize) {
+    const std::uint32_t cy = ReadBig32(ciphertext + pos), cz = ReadBig32(ciphertext + pos + 4);
     if (pos > 0) {
-      XorBlock(ciphertext + pos, x, chained);
-      TeaDecryptBlock(chained, key, x);
+      xy ^= cy;
+      xz ^= cz;
+      TeaDecryptWords(xy, xz, k);
     }
-    XorBlock(x, previousCipher, plain);
     if (pos >= prefix && pos + kTeaBlockSize <= messageEnd) {
-      std::memcpy(out + (pos - prefix), plain, kTeaBlockSize);
+      WriteBig32(xy ^ py, out + (pos - prefix));
+      WriteBig32(xz ^ pz, out + (pos - prefix) + 4);
     } else {
+      WriteBig32(xy ^ py, plain);
+      WriteBig32(xz ^ pz, plain + 4);
       for (std::size_t j = 0; j < kTeaBlockSize; ++j) {
         const std::size_t s = pos + j;
         if (s < prefix) continue;
@@ -91,7 +92,8 @@ bool CipherDecrypt(const std::uint8_t* ciphertext, std::size_t length, const std
         }
       }
     }
-    previousCipher = ciphertext + pos;
+    py = cy;
+    pz = cz;
   }
   return true;
 }

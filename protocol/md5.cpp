@@ -9,30 +9,37 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64;
 
-// The four auxiliary functions of RFC 1321, written with one operation fewer
-// where an equivalent form exists (F and G as bit selects).
+// The four auxiliary functions of RFC 1321 in equivalent forms that keep
+// the chain through b short: the message word and constant are added first,
+// F is a bit select, and G = (b & d) + (c & ~d) (the two terms never share
+// a bit) leaves a single operation on b.
 template <int Shift>
 inline void StepF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
                   std::uint32_t t) {
-  a += (d ^ (b & (c ^ d))) + x + t;
+  a += x + t;
+  a += d ^ (b & (c ^ d));
   a = std::rotl(a, Shift) + b;
 }
 template <int Shift>
 inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
                   std::uint32_t t) {
-  a += (c ^ (d & (b ^ c))) + x + t;
+  a += x + t;
+  a += c & ~d;
+  a += b & d;
   a = std::rotl(a, Shift) + b;
 }
 template <int Shift>
 inline void StepH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
                   std::uint32_t t) {
-  a += (b ^ c ^ d) + x + t;
+  a += x + t;
+  a += b ^ c ^ d;
   a = std::rotl(a, Shift) + b;
 }
 template <int Shift>
 inline void StepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x,
                   std::uint32_t t) {
-  a += (c ^ (b | ~d)) + x + t;
+  a += x + t;
+  a += c ^ (b | ~d);
   a = std::rotl(a, Shift) + b;
 }
 
