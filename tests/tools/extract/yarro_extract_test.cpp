@@ -126,5 +126,14 @@ TEST_F(YarroExtractTest, UsageErrorsAndMissingFilesGiveStatus2) {
   }
 }
 
+TEST_F(YarroExtractTest, TargetThatCannotBeCreatedGivesStatus2) {
+  WriteFile(temp_ / "out", "a file where the directory goes");
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "a", .data = "x"});
+  const ToolRun run = Extract(fixture);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("out"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace yarro::test
