@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/builtin_settings.h"
+#include "platform/sqlite_statement.h"
 
 namespace yarro {
 namespace {
@@ -35,27 +36,6 @@ std::string NormalizePath(std::string path) {
   while (!path.empty() && path.back() == '\\') path.pop_back();
   return path;
 }
-
-// A prepared statement that finalizes itself.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  int Step() { return sqlite3_step(stmt_); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -84,9 +64,9 @@ sqlite3* OpenStore() {
 }
 
 bool KeyExists(sqlite3* db, const std::string& path) {
-  Statement select(db, "SELECT 1 FROM registry_keys WHERE path = ?1");
+  SqliteStatement select(db, "SELECT 1 FROM registry_keys WHERE path = ?1");
   if (!select.ok()) return false;
-  select.Bind(1, path);
+  select.BindText(1, path);
   return select.Step() == SQLITE_ROW;
 }
 
@@ -119,12 +99,12 @@ std::optional<RegistryKey> RegistryKey::Create(const std::string& path, bool* cr
   // IMMEDIATE takes the write lock up front, so two processes creating the
   // same key agree on which of them made it.
   if (!Exec(db, "BEGIN IMMEDIATE")) return std::nullopt;
-  Statement insert(db, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
+  SqliteStatement insert(db, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
   if (!insert.ok()) {
     Exec(db, "ROLLBACK");
     return std::nullopt;
   }
-  insert.Bind(1, key.path_);
+  insert.BindText(1, key.path_);
   if (insert.Step() != SQLITE_DONE) {
     Exec(db, "ROLLBACK");
     return std::nullopt;
@@ -149,21 +129,19 @@ std::optional<RegistryKey> RegistryKey::OpenExisting(const std::string& path) {
 bool RegistryKey::Set(const std::string& name, RegistryType type, const void* data, std::size_t size) {
   if (db_ == nullptr || size > 0x7FFFFFFF) return false;
   if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
-  Statement key(db_, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
-  Statement value(db_,
+  SqliteStatement key(db_, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
+  SqliteStatement value(db_,
                   "INSERT OR REPLACE INTO registry_values(key_path, name, type, data) VALUES (?1, ?2, ?3, ?4)");
   bool ok = key.ok() && value.ok();
   if (ok) {
-    key.Bind(1, path_);
+    key.BindText(1, path_);
     ok = key.Step() == SQLITE_DONE;
   }
   if (ok) {
-    value.Bind(1, path_);
-    value.Bind(2, name);
-    sqlite3_bind_int(value.get(), 3, static_cast<int>(type));
-    // A zero-length blob must still be a blob, not NULL.
-    static const std::uint8_t kEmpty = 0;
-    sqlite3_bind_blob(value.get(), 4, size == 0 ? &kEmpty : data, static_cast<int>(size), SQLITE_TRANSIENT);
+    value.BindText(1, path_);
+    value.BindText(2, name);
+    value.BindInt(3, static_cast<std::int64_t>(type));
+    value.BindBlob(4, data, size);
     ok = value.Step() == SQLITE_DONE;
   }
   if (ok && Exec(db_, "COMMIT")) return true;
@@ -181,10 +159,10 @@ bool RegistryKey::SetBinary(const std::string& name, const void* data, std::size
 
 bool RegistryKey::Query(const std::string& name, RegistryType* type, void* data, std::uint32_t* size) const {
   if (db_ == nullptr) return false;
-  Statement select(db_, "SELECT type, data FROM registry_values WHERE key_path = ?1 AND name = ?2");
+  SqliteStatement select(db_, "SELECT type, data FROM registry_values WHERE key_path = ?1 AND name = ?2");
   if (!select.ok()) return false;
-  select.Bind(1, path_);
-  select.Bind(2, name);
+  select.BindText(1, path_);
+  select.BindText(2, name);
   if (select.Step() != SQLITE_ROW) return false;
 
   const auto stored_type = static_cast<RegistryType>(sqlite3_column_int(select.get(), 0));
@@ -226,10 +204,10 @@ std::optional<std::vector<std::uint8_t>> RegistryKey::GetBinary(const std::strin
 
 bool RegistryKey::DeleteValue(const std::string& name) {
   if (db_ == nullptr) return false;
-  Statement remove(db_, "DELETE FROM registry_values WHERE key_path = ?1 AND name = ?2");
+  SqliteStatement remove(db_, "DELETE FROM registry_values WHERE key_path = ?1 AND name = ?2");
   if (!remove.ok()) return false;
-  remove.Bind(1, path_);
-  remove.Bind(2, name);
+  remove.BindText(1, path_);
+  remove.BindText(2, name);
   return remove.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/sqlite_statement.h"
+
 namespace yarro::gatewayd {
 namespace {
 
@@ -49,36 +51,6 @@ constexpr DefaultValue kDefaults[] = {
     {"session-timeout", "120"}, // seconds of silence before a session is dropped
 };
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool ok() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void Text(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  void Blob(int index, const Hash& hash) {
-    sqlite3_bind_blob(stmt_, index, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
-  }
-  int Step() { return sqlite3_step(stmt_); }
-  std::string ColumnText(int column) const {
-    const auto* text = sqlite3_column_text(stmt_, column);
-    return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
-                                         static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                           : std::string();
-  }
-  std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 }  // namespace
 
 bool IsKnownSetting(const std::string& key) {
@@ -113,17 +85,17 @@ GatewayDatabase::GatewayDatabase(GatewayDatabase&& other) noexcept : db_(std::ex
 GatewayDatabase::~GatewayDatabase() { sqlite3_close(db_); }
 
 bool GatewayDatabase::Run(const char* sql, const std::vector<std::string>& texts) {
-  Statement statement(db_, sql);
+  SqliteStatement statement(db_, sql);
   if (!statement.ok()) return false;
-  for (std::size_t i = 0; i < texts.size(); ++i) statement.Text(static_cast<int>(i + 1), texts[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i) statement.BindText(static_cast<int>(i + 1), texts[i]);
   return statement.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
 }
 
 bool GatewayDatabase::AddAccount(const std::string& name, const Hash& passwordHash2) {
-  Statement insert(db_, "INSERT INTO accounts(name, password_hash2) VALUES (?1, ?2)");
+  SqliteStatement insert(db_, "INSERT INTO accounts(name, password_hash2) VALUES (?1, ?2)");
   if (!insert.ok()) return false;
-  insert.Text(1, name);
-  insert.Blob(2, passwordHash2);
+  insert.BindText(1, name);
+  insert.BindBlob(2, passwordHash2.data(), passwordHash2.size());
   return insert.Step() == SQLITE_DONE;
 }
 
@@ -144,18 +116,18 @@ bool GatewayDatabase::SetRegisteredAddress(const std::string& name, const std::s
 }
 
 bool GatewayDatabase::SetPasswordHash2(const std::string& name, const Hash& passwordHash2) {
-  Statement update(db_, "UPDATE accounts SET password_hash2 = ?2 WHERE name = ?1");
+  SqliteStatement update(db_, "UPDATE accounts SET password_hash2 = ?2 WHERE name = ?1");
   if (!update.ok()) return false;
-  update.Text(1, name);
-  update.Blob(2, passwordHash2);
+  update.BindText(1, name);
+  update.BindBlob(2, passwordHash2.data(), passwordHash2.size());
   return update.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
 std::optional<Account> GatewayDatabase::FindAccount(const std::string& name) {
-  Statement select(db_,
+  SqliteStatement select(db_,
                    "SELECT password_hash2, frozen, refused, registered_address FROM accounts WHERE name = ?1");
   if (!select.ok()) return std::nullopt;
-  select.Text(1, name);
+  select.BindText(1, name);
   if (select.Step() != SQLITE_ROW) return std::nullopt;
   Account account;
   account.name = name;
@@ -173,33 +145,33 @@ bool GatewayDatabase::SetSetting(const std::string& key, const std::string& valu
 }
 
 std::string GatewayDatabase::Setting(const std::string& key) {
-  Statement select(db_, "SELECT value FROM settings WHERE key = ?1");
+  SqliteStatement select(db_, "SELECT value FROM settings WHERE key = ?1");
   if (select.ok()) {
-    select.Text(1, key);
+    select.BindText(1, key);
     if (select.Step() == SQLITE_ROW) return select.ColumnText(0);
   }
   return DefaultSetting(key);
 }
 
 std::int64_t GatewayDatabase::AddPush(const OutboxEntry& entry) {
-  Statement insert(db_,
+  SqliteStatement insert(db_,
                    "INSERT INTO outbox(account, command, kind, title, content, link, repeat)"
                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   if (!insert.ok()) return 0;
-  insert.Text(1, entry.account);
-  insert.Int(2, entry.command);
-  insert.Int(3, entry.kind);
-  insert.Text(4, entry.title);
-  insert.Text(5, entry.content);
-  insert.Text(6, entry.link);
-  insert.Int(7, entry.repeat);
+  insert.BindText(1, entry.account);
+  insert.BindInt(2, entry.command);
+  insert.BindInt(3, entry.kind);
+  insert.BindText(4, entry.title);
+  insert.BindText(5, entry.content);
+  insert.BindText(6, entry.link);
+  insert.BindInt(7, entry.repeat);
   if (insert.Step() != SQLITE_DONE) return 0;
   return sqlite3_last_insert_rowid(db_);
 }
 
 std::vector<OutboxEntry> GatewayDatabase::PendingPushes() {
   std::vector<OutboxEntry> entries;
-  Statement select(db_,
+  SqliteStatement select(db_,
                    "SELECT id, account, command, kind, title, content, link, repeat FROM outbox"
                    " WHERE state = 'pending' ORDER BY id");
   if (!select.ok()) return entries;
@@ -219,24 +191,24 @@ std::vector<OutboxEntry> GatewayDatabase::PendingPushes() {
 }
 
 void GatewayDatabase::MarkPush(std::int64_t id, const std::string& state) {
-  Statement update(db_, "UPDATE outbox SET state = ?2 WHERE id = ?1");
+  SqliteStatement update(db_, "UPDATE outbox SET state = ?2 WHERE id = ?1");
   if (!update.ok()) return;
-  update.Int(1, id);
-  update.Text(2, state);
+  update.BindInt(1, id);
+  update.BindText(2, state);
   update.Step();
 }
 
 void GatewayDatabase::CountPushSent(std::int64_t id) {
-  Statement update(db_, "UPDATE outbox SET sends = sends + 1 WHERE id = ?1");
+  SqliteStatement update(db_, "UPDATE outbox SET sends = sends + 1 WHERE id = ?1");
   if (!update.ok()) return;
-  update.Int(1, id);
+  update.BindInt(1, id);
   update.Step();
 }
 
 void GatewayDatabase::CountPushAck(std::int64_t id) {
-  Statement update(db_, "UPDATE outbox SET acks = acks + 1, state = 'acked' WHERE id = ?1");
+  SqliteStatement update(db_, "UPDATE outbox SET acks = acks + 1, state = 'acked' WHERE id = ?1");
   if (!update.ok()) return;
-  update.Int(1, id);
+  update.BindInt(1, id);
   update.Step();
 }
 
@@ -253,20 +225,20 @@ void GatewayDatabase::ClearSessions() { Run("DELETE FROM sessions", {}); }
 std::vector<std::string> GatewayDatabase::StatusLines() {
   std::vector<std::string> lines;
   {
-    Statement select(db_, "SELECT name, frozen, refused, registered_address FROM accounts ORDER BY name");
+    SqliteStatement select(db_, "SELECT name, frozen, refused, registered_address FROM accounts ORDER BY name");
     while (select.ok() && select.Step() == SQLITE_ROW) {
       lines.push_back("account " + select.ColumnText(0) + " frozen=" + select.ColumnText(1) +
                       " refused=" + select.ColumnText(2) + " address=" + select.ColumnText(3));
     }
   }
   {
-    Statement select(db_, "SELECT account, address FROM sessions ORDER BY account");
+    SqliteStatement select(db_, "SELECT account, address FROM sessions ORDER BY account");
     while (select.ok() && select.Step() == SQLITE_ROW) {
       lines.push_back("session " + select.ColumnText(0) + " " + select.ColumnText(1));
     }
   }
   {
-    Statement select(db_, "SELECT id, account, command, state, sends, acks FROM outbox ORDER BY id");
+    SqliteStatement select(db_, "SELECT id, account, command, state, sends, acks FROM outbox ORDER BY id");
     while (select.ok() && select.Step() == SQLITE_ROW) {
       lines.push_back("push " + select.ColumnText(0) + " account=" + select.ColumnText(1) +
                       " command=" + select.ColumnText(2) + " state=" + select.ColumnText(3) +
