@@ -134,6 +134,29 @@ TEST(QtNotificationSink, HandlerMayStartRequestAndShowBoxWithoutDeadlock) {
   EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
+TEST(QtNotificationSink, CloseReleasesADispatcherWhoseHandlerHasNotStarted) {
+  QWidget window;
+  int calls = 0;
+  const WindowHandle handle =
+      WindowTable::Instance().Add(&window, [&](NotifyCode, const PendingRequest&) { ++calls; });
+  QtNotificationSink sink;
+  std::atomic<bool> returned{false};
+  // The GUI thread does not turn its loop here, as while it waits for a
+  // dispatcher to end.
+  std::thread dispatcher([&] {
+    sink.Notify(handle, NOTIFY_REPLY, PendingRequest{});
+    returned = true;
+  });
+  QThread::msleep(100);
+  EXPECT_FALSE(returned.load());
+  sink.Close();
+  dispatcher.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+  sink.Notify(handle, NOTIFY_REPLY, PendingRequest{});  // closed: dropped at once, also on the GUI thread
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(WindowTable, AddingTwiceKeepsHandleAndTakesNewHandler) {
   QWidget window;
   int first = 0;
