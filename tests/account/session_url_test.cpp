@@ -7,6 +7,8 @@
 
 #include "protocol/gateway_session.h"
 #include "resources/client/client_strings.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/udp_test_peer.h"
 
 namespace yarro {
 namespace {
@@ -59,6 +61,26 @@ TEST(AppendSessionParameters, ReadsTheSessionsChannelKey) {
   EXPECT_EQ(AppendSessionParameters(108, session, ClientStrings()), "http://127.0.0.1:8080/gateway/help.shtml");
   EXPECT_EQ(AppendSessionParameters(109, session, ClientStrings()), "http://127.0.0.1:8080/gateway/notice.shtml");
   ::unsetenv("YARRO_PORTAL_URL");
+}
+
+TEST(AppendSessionParameters, CarriesTheSignedInAccount) {
+  test::TempDir home;
+  test::ScopedHome scopedHome(home.path());
+  test::UdpTestPeer gateway;  // takes the sign-in datagram; no answer is needed
+  const std::string where = "127.0.0.1:" + std::to_string(gateway.Address().port);
+  ::setenv("YARRO_GATEWAY", where.c_str(), 1);
+  ::setenv("YARRO_PORTAL_URL", "http://portal.test", 1);
+  {
+    GatewaySession session;
+    ASSERT_NE(session.StartSignIn(0, "cafe_01", "secret99", 8, nullptr), 0u);
+    // What the sign-in dialog installs from a successful reply.
+    const std::uint8_t sessionKey[16] = {'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p'};
+    session.Channel().SetKey(sessionKey);
+    EXPECT_EQ(AppendSessionParameters(106, session, ClientStrings()),
+              "http://portal.test/gateway/index.shtml?key=qwertyui&user=cafe_01");
+  }
+  ::unsetenv("YARRO_PORTAL_URL");
+  ::unsetenv("YARRO_GATEWAY");
 }
 
 TEST(AddressToUrl, KeepsAsciiAndEncodesOtherBytes) {
