@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/skin_control_maker.h"
 #include "platform/ui/dialog_template.h"
@@ -79,6 +80,22 @@ TEST(CheckBoxPictures, AllEightAreDistinct13By13) {
     ASSERT_EQ(PictureImage(a).size(), QSize(13, 13)) << a;
     for (int b = a + 1; b <= 158; ++b) EXPECT_NE(PictureImage(a), PictureImage(b)) << a << " " << b;
   }
+}
+
+TEST(SkinCheckBox, OnlyAutoCheckBoxesDrawAPictureAndTheStyleCanChange) {
+  QWidget window;
+  window.setAutoFillBackground(true);
+  window.setPalette(QPalette(Qt::white));
+  SkinCheckBox box(QString(), &window, BS_AUTORADIOBUTTON);
+  box.resize(60, 20);
+  box.SetCheck(1);
+  auto pictureArea = [&] { return box.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(0, 4, 13, 13); };
+  const QImage radio = pictureArea();
+  EXPECT_TRUE(std::all_of(radio.constBits(), radio.constBits() + radio.sizeInBytes(),
+                          [&](uchar byte) { return byte == radio.constBits()[0]; }));  // one flat colour
+  box.SetButtonStyle(BS_AUTOCHECKBOX | WS_GROUP);
+  EXPECT_EQ(box.RememberedType(), BS_AUTOCHECKBOX);
+  EXPECT_EQ(pictureArea(), PictureImage(158));
 }
 
 // A box on a dialog, with the WM_SKINBUTTON_CLICKED count and the check

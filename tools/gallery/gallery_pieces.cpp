@@ -43,8 +43,9 @@ void Hover(QWidget* widget) {
 
 QImage Grab(QWidget& page) { return page.grab().toImage(); }
 
-// The history page of the main window: list over the top half, a detail
-// line under it, the message text, and a back button at the bottom right.
+// A page like the main window's history page: list over the top half, a
+// detail line under it, the message text down to a back button at the
+// bottom right.
 class AnchoredWindow : public QWidget {
  public:
   AnchoredWindow() {
@@ -62,10 +63,11 @@ class AnchoredWindow : public QWidget {
                    {this, EDGE_RIGHT, 0});
     layout_.Anchor(line, 0, {this, EDGE_VCENTER, 0}, {this, EDGE_LEFT, 0}, {this, EDGE_VCENTER, 20},
                    {this, EDGE_RIGHT, 0});
-    layout_.Anchor(text, 0, {line, EDGE_BOTTOM, 0}, {this, EDGE_LEFT, 0}, {this, EDGE_VCENTER, 100},
-                   {this, EDGE_RIGHT, 0});
-    layout_.Anchor(back, 0, {text, EDGE_BOTTOM, 4}, {this, EDGE_RIGHT, -84}, {this, EDGE_BOTTOM, -6},
+    // The button first, so the text above it can hang from it.
+    layout_.Anchor(back, 0, {this, EDGE_BOTTOM, -32}, {this, EDGE_RIGHT, -84}, {this, EDGE_BOTTOM, -6},
                    {this, EDGE_RIGHT, -6});
+    layout_.Anchor(text, 0, {line, EDGE_BOTTOM, 0}, {this, EDGE_LEFT, 0}, {back, EDGE_TOP, -4},
+                   {this, EDGE_RIGHT, 0});
   }
 
  protected:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 
@@ -54,6 +56,28 @@ TEST(Pictures, PaintedUnscaledFromTopLeftAndClipped) {
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(10, 200, 10));
   EXPECT_EQ(shot.pixelColor(59, 29), QColor(10, 200, 10));  // unscaled: row 39 is cut off
   EXPECT_EQ(shot.pixelColor(60, 0), QColor(0, 0, 255));      // beyond the picture: not drawn
+}
+
+TEST(Pictures, ControlsOverAPictureLetItShowThroughExceptEdits) {
+  PictureWindow window;
+  QImage source(200, 100, QImage::Format_RGB32);
+  source.fill(QColor(10, 200, 10));
+  window.picture = QPixmap::fromImage(source);
+  window.resize(200, 100);
+  auto* label = new QLabel(&window);
+  label->setGeometry(10, 10, 50, 20);
+  label->setAutoFillBackground(true);
+  QPalette blue;
+  blue.setColor(QPalette::Window, QColor(0, 0, 255));
+  label->setPalette(blue);
+  auto* edit = new QLineEdit(&window);
+  edit->setGeometry(100, 10, 80, 24);
+
+  ShowPictureThroughControls(&window, QColor(255, 255, 255));
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(30, 20), QColor(10, 200, 10));  // the label has no background of its own
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+  EXPECT_NE(shot.pixelColor(140, 22), QColor(10, 200, 10));  // the edit keeps its own
 }
 
 }  // namespace

@@ -34,15 +34,16 @@ TEST(YarroGallery, GrabWritesEveryStateAndTheAnchoredWindowAtTwoSizes) {
   }
   EXPECT_FALSE(Load(dir, "edit.png").isNull());
 
-  // The back button hangs at the bottom right, 6 pixels in, at both sizes:
-  // its right outline is at x = width - 7, halfway down it.
+  // The back button (26 pixels high) keeps 6 pixels from the bottom right
+  // corner at both sizes: its right outline is at x = width - 7, and
+  // y = height - 19 is halfway down it.
   const QRgb outline = qRgb(0x54, 0x78, 0xBA);
   const QImage small = Load(dir, "anchored_400x300.png");
   ASSERT_EQ(small.size(), QSize(400, 300));
-  EXPECT_EQ(small.pixel(393, 274), outline);
+  EXPECT_EQ(small.pixel(393, 281), outline);
   const QImage large = Load(dir, "anchored_640x480.png");
   ASSERT_EQ(large.size(), QSize(640, 480));
-  EXPECT_EQ(large.pixel(633, 409), outline);
+  EXPECT_EQ(large.pixel(633, 461), outline);
 }
 
 TEST(YarroGallery, BadCommandLineIsRefused) { EXPECT_EQ(RunGallery({YARRO_GALLERY, "--grab"}), 2); }
