@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
@@ -278,6 +279,19 @@ TEST_F(ProbeTest, MachineIdStableAcrossRuns) {
   status = Status();
   ASSERT_TRUE(std::regex_search(status, second, machine)) << status;
   EXPECT_EQ(second[1], firstId);
+}
+
+TEST_F(ProbeTest, DamagedMachineIdSendsZeros) {
+  {
+    test::ScopedHome home(dir_ / "damaged");
+    auto key = RegistryKey::Create("SOFTWARE\\Yarro\\");
+    ASSERT_TRUE(key);
+    const std::uint8_t shortValue[19] = {1, 2, 3};
+    ASSERT_TRUE(key->SetBinary("", shortValue, sizeof shortValue));
+  }
+  StartServer();
+  ASSERT_EQ(Probe({"--account", "cafe_01", "--password", "secret1"}, "damaged").exitCode, 0);
+  EXPECT_NE(Status().find("machine=" + std::string(32, '0')), std::string::npos) << Status();
 }
 
 TEST_F(ProbeTest, UsageErrors) {
