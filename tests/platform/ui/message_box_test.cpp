@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "resources/client/client_strings.h"
@@ -68,6 +73,42 @@ TEST(MessageBoxPresenter, ScriptRestoresPreviousPresenter) {
   EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("b")), IDCANCEL);
   EXPECT_EQ(outerCalls, 1);
   SetMessageBoxPresenter(std::move(before));
+}
+
+// The built-in presenter, driven as the operator would: `act` runs on the
+// box once it is up.
+int AnswerRealBox(MessageBoxButtons buttons, const std::function<void(QMessageBox*)>& act) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      act(box);
+    }
+  });
+  poll.start(10);
+  return ShowMessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), buttons);
+}
+
+QAbstractButton* ButtonWithText(QMessageBox* box, const char* text) {
+  for (QAbstractButton* button : box->buttons()) {
+    if (button->text() == QString::fromUtf8(text)) return button;
+  }
+  return nullptr;
+}
+
+TEST(BuiltInMessageBox, AnswersFromItsButtonsAndClosing) {
+  EXPECT_EQ(AnswerRealBox(MessageBoxButtons::OkCancel, [](QMessageBox* box) { ButtonWithText(box, "取消")->click(); }),
+            IDCANCEL);
+  EXPECT_EQ(AnswerRealBox(MessageBoxButtons::OkCancel, [](QMessageBox* box) { ButtonWithText(box, "确定")->click(); }),
+            IDOK);
+  EXPECT_EQ(AnswerRealBox(MessageBoxButtons::OkCancel, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }),
+            IDCANCEL);
+  EXPECT_EQ(AnswerRealBox(MessageBoxButtons::Ok,
+                          [](QMessageBox* box) {
+                            EXPECT_EQ(box->buttons().size(), 1);
+                            QTest::keyClick(box, Qt::Key_Escape);
+                          }),
+            IDOK);
 }
 
 }  // namespace
