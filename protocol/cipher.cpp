@@ -31,13 +31,14 @@ void CipherEncrypt(const std::uint8_t* message, std::size_t length, const std::u
   std::uint32_t xy = 0, xz = 0;  // X(i-1), the previous block before TEA
   std::uint8_t edge[kTeaBlockSize];
   for (std::size_t pos = 0; pos < total; pos += kTeaBlockSize) {
-    const std::uint8_t* plain = message + (pos - prefix);
-    if (pos < prefix || pos + kTeaBlockSize > messageEnd) {
+    const std::uint8_t* plain = edge;
+    if (pos >= prefix && pos + kTeaBlockSize <= messageEnd) {
+      plain = message + (pos - prefix);
+    } else {
       for (std::size_t j = 0; j < kTeaBlockSize; ++j) {
         const std::size_t s = pos + j;
         edge[j] = s < prefix ? head[s] : s < messageEnd ? message[s - prefix] : 0;
       }
-      plain = edge;
     }
     const std::uint32_t ny = ReadBig32(plain) ^ cy, nz = ReadBig32(plain + 4) ^ cz;  // X(i)
     std::uint32_t y = ny, z = nz;

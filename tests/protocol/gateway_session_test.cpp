@@ -197,6 +197,29 @@ TEST_F(GatewaySessionTest, ReplyAfterExpiryAndSecondReplyAreIgnored) {
   EXPECT_EQ(entries[1].code, NOTIFY_TIMEOUT);
 }
 
+TEST_F(GatewaySessionTest, LostReplyIsRecoveredByTheResend) {
+  peer_.SetAnswer(Answer);
+  peer_.DropAnswers(1);
+  const std::uint32_t sequence = session_.SendCommand(kWindow, CMD_KEEP_ALIVE);
+  ASSERT_TRUE(peer_.WaitForCount(1));
+  Settle();
+  EXPECT_EQ(sink_.Count(), 0u);
+  clock_.Advance(801);
+  ASSERT_TRUE(sink_.WaitForCount(1));
+  EXPECT_EQ(sink_.Entries()[0].code, NOTIFY_REPLY);
+  EXPECT_EQ(sink_.Entries()[0].record.sequence, sequence);
+}
+
+// A damaged reply still answers its request; the owner finds no body.
+TEST_F(GatewaySessionTest, DamagedReplyArrivesWithoutABody) {
+  peer_.SetAnswer(Answer);
+  peer_.CorruptAnswers(true);
+  ASSERT_NE(session_.SendCommand(kWindow, CMD_KEEP_ALIVE), 0u);
+  ASSERT_TRUE(sink_.WaitForCount(1));
+  EXPECT_EQ(sink_.Entries()[0].code, NOTIFY_REPLY);
+  EXPECT_FALSE(sink_.Entries()[0].deciphered);
+}
+
 struct JunkCase {
   const char* name;
   // The junk datagram, given the pending request's sequence number.
