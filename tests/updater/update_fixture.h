@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/exit_hook.h"
+#include "resources/updater/updater_resources.h"
+#include "tests/support/child_process.h"
+#include "tests/support/message_box_script.h"
+#include "tests/support/nginx_server.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/temp_dir.h"
+#include "updater/gradient_progress_bar.h"
+#include "updater/update_dialog.h"
+
+namespace yarro::test {
+
+namespace fs = std::filesystem;
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files of an archive: stored path -> content. A content starting with
+// "#!" is made executable.
+using ArchiveFiles = std::map<std::string, std::string>;
+
+// A temporary client directory, an update server on loopback serving
+// /gateway/update.zip and /gateway/manage.zip, and the updater's window run
+// against them with a stand-in client name nobody else uses.
+class UpdateFixture : public ::testing::Test {
+ protected:
+  UpdateFixture() : server_(site_.path()) {
+    ::setenv("YARRO_ONLINE", "1", 1);
+    settings_.client_directory = client_.path();
+    settings_.base_url = server_.base_url();
+    settings_.client_program = UniqueProgramName("YarroNetBar");
+    previous_exit_hook_ = SetExitHook([this](int code) { exit_code_ = code; });
+  }
+  ~UpdateFixture() override {
+    SetExitHook(std::move(previous_exit_hook_));
+    ::unsetenv("YARRO_ONLINE");
+  }
+
+  void SetUp() override { ASSERT_TRUE(server_.started()); }
+
+  // Zips `files` (with the zip tool, which keeps Unix modes) into the site.
+  void Publish(const std::string& archive, const ArchiveFiles& files) {
+    TempDir staging;
+    for (const auto& [name, content] : files) {
+      WriteFile(staging / name, content);
+      if (content.starts_with("#!")) fs::permissions(staging / name, fs::perms::owner_all, fs::perm_options::add);
+    }
+    const auto target = site_ / "gateway" / archive;
+    fs::create_directories(target.parent_path());
+    ChildProcess zip({"/bin/sh", "-c", "cd '" + staging.path().string() + "' && zip -qr '" +
+                                           target.string() + "' ."});
+    ASSERT_EQ(zip.Wait(), 0);
+  }
+  void PublishBytes(const std::string& archive, const std::string& bytes) {
+    WriteFile(site_ / "gateway" / archive, bytes);
+  }
+
+  // An archive with a manage directory holding the updater's replacement.
+  void PublishManage() { Publish("manage.zip", {{"manage/YarroNetbarUpdate", "#!/bin/sh\n# new updater\n"}}); }
+
+  // A running stand-in for the client, under the name the flow stops.
+  std::unique_ptr<ChildProcess> StartClient() {
+    const auto program = client_ / settings_.client_program;
+    if (!fs::exists(program)) InstallStandIn(client_.path(), settings_.client_program);
+    auto client = std::make_unique<ChildProcess>(std::vector<std::string>{program.string(), "120"});
+    EXPECT_TRUE(client->started());
+    return client;
+  }
+
+  // Makes the window, records the bar's positions and runs timer 1 to an
+  // end state.
+  UpdateDialog& Run() {
+    dialog_ = std::make_unique<UpdateDialog>(settings_);
+    QObject::connect(dialog_->progressBar(), &GradientProgressBar::positionChanged,
+                     [this](int position) { positions_.push_back(position); });
+    dialog_->show();
+    const bool ended = WaitUntil([this] {
+      return dialog_->state() != UpdateDialog::State::kWaiting &&
+             dialog_->state() != UpdateDialog::State::kInstalling;
+    });
+    EXPECT_TRUE(ended);
+    return *dialog_;
+  }
+
+  QString Status() const { return ControlById<QLabel>(dialog_.get(), IDC_STATUS)->text(); }
+  QPushButton* RunButton() const { return ControlById<QPushButton>(dialog_.get(), IDC_RUN_CLIENT); }
+  QPushButton* CloseButton() const { return ControlById<QPushButton>(dialog_.get(), IDC_CLOSE); }
+
+  // What the client directory holds, as relative paths.
+  std::vector<std::string> ClientFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(client_.path())) {
+      names.push_back(fs::relative(entry.path(), client_.path()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir site_;
+  TempDir client_;
+  NginxServer server_;
+  UpdateSettings settings_;
+  MessageBoxScript boxes_;
+  std::unique_ptr<UpdateDialog> dialog_;
+  std::vector<int> positions_;
+  std::optional<int> exit_code_;
+  ExitHook previous_exit_hook_;
+};
+
+}  // namespace yarro::test

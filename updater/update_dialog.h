@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include "updater/update_settings.h"
+
+class QLabel;
+class QPushButton;
+
+namespace yarro {
+
+class GradientProgressBar;
+
+// The updater's only window (dialog 102). 500 ms after it is made, timer 1
+// runs the whole update at once on the window's thread: the connection
+// check, both archives fetched and checked, the client stopped, the
+// archives unpacked, the files installed with the bar advancing, and the
+// run button offered. The run button removes the update directory, starts
+// the client and the refresh helper, and ends the dialog.
+class UpdateDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum class State {
+    kWaiting,         // before timer 1
+    kOffline,         // close button shown; nothing touched
+    kDownloadFailed,  // no button; the client untouched
+    kInstalling,
+    kDone,            // run button shown
+    kAborted,         // no files to install: the box, then the process ends
+    kArchiveError,    // an archive failed to unpack: the error box, no button
+  };
+
+  explicit UpdateDialog(UpdateSettings settings, QWidget* parent = nullptr);
+
+  State state() const { return state_; }
+  GradientProgressBar* progressBar() const { return progress_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void OnTimer1();
+  void RunUpdate();
+  bool FetchArchives();
+  void StopClient();
+  void InstallFiles();
+  void OnRunClient();
+  void ShowAboutMenu(const QPoint& at);
+  void SetStatus(const QString& text);
+  void ShowArchiveError(const QString& detail);
+  std::filesystem::path InClient(const std::string& name) const;
+
+  UpdateSettings settings_;
+  State state_ = State::kWaiting;
+  QTimer timer1_;
+  QLabel* status_ = nullptr;
+  GradientProgressBar* progress_ = nullptr;
+  QPushButton* run_button_ = nullptr;
+  QPushButton* close_button_ = nullptr;
+};
+
+}  // namespace yarro
