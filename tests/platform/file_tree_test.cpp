@@ -59,6 +59,18 @@ TEST_F(FileTreeTest, EmptyDirectoryTreeKeepsEveryDirectoryEmpty) {
   EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
 }
 
+// Paths have no length limit of their own: a tree far deeper than 200
+// characters goes as a whole.
+TEST(DeleteTreeTest, LongPathsAreNoLimit) {
+  test::TempDir dir;
+  fs::path deep = dir / "tree";
+  for (int level = 0; level < 8; ++level) deep /= std::string(60, static_cast<char>('a' + level));
+  ASSERT_GT(deep.string().size(), 480u);
+  WriteFile(deep / "file.txt", "x");
+  DeleteTree(dir / "tree");
+  EXPECT_FALSE(fs::exists(dir / "tree"));
+}
+
 TEST(ReplaceFileTest, KeepsTheTargetsPermissionsAndTakesTheSourcesForANewFile) {
   test::TempDir dir;
   WriteFile(dir / "new", "new");

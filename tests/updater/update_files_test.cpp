@@ -129,5 +129,16 @@ TEST_F(InstallUpdateFilesTest, ManyFilesLeaveTheBarAtZero) {
   EXPECT_TRUE(fs::exists(dir_ / "f149"));
 }
 
+// A client directory deeper than 200 characters installs like any other.
+TEST(LongPathTest, InstallsBelowALongClientDirectory) {
+  test::TempDir dir;
+  fs::path client = dir.path();
+  for (int level = 0; level < 5; ++level) client /= std::string(60, static_cast<char>('a' + level));
+  ASSERT_GT(client.string().size(), 300u);
+  WriteFile(client / "update/program", "new");
+  InstallUpdateFiles(CollectUpdateFiles(client / "update", "YarroNetbarUpdate"), client, {});
+  EXPECT_EQ(ReadFile(client / "program"), "new");
+}
+
 }  // namespace
 }  // namespace yarro
