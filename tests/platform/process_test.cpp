@@ -6,21 +6,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace yarro {
 namespace {
 
-using test::ChildProcess;
+using test::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ChildProcess;
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -3,19 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace yarro {
 namespace {
 
-namespace fs = std::filesystem;
+using test::WriteFile;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+namespace fs = std::filesystem;
 
 TEST(ArchiveOpensTest, TellsAnArchiveFromWhatIsNot) {
   test::TempDir dir;

@@ -7,8 +7,6 @@
 #include <QPushButton>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "platform/ui/exit_hook.h"
 #include "resources/updater/updater_resources.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/message_box_script.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/qt_wait.h"
@@ -29,16 +28,6 @@
 namespace yarro::test {
 
 namespace fs = std::filesystem;
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Files of an archive: stored path -> content. A content starting with
 // "#!" is made executable.

@@ -5,22 +5,18 @@
 // failed download and never reaches the step that stops a client.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/child_process.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace yarro {
 namespace {
 
-namespace fs = std::filesystem;
+using test::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+namespace fs = std::filesystem;
 
 TEST(UpdaterProgramTest, FetchesIntoItsOwnDirectoryFromTheConfiguredServer) {
   test::TempDir site;
