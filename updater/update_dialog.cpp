@@ -91,8 +91,9 @@ void UpdateDialog::OnTimer1() {
   try {
     RunUpdate();
   } catch (const ZipError& error) {
-    ShowArchiveError(QString("%1 (%2)").arg(error.cause()).arg(QString::fromStdString(
-                                                                   error.archive().filename().string())));
+    ShowArchiveError(QString("%1: 错误 %2")
+                         .arg(QString::fromStdString(error.archive().filename().string()))
+                         .arg(error.cause()));
   } catch (const std::exception& error) {
     ShowArchiveError(QString::fromLocal8Bit(error.what()));
   }
