@@ -11,24 +11,14 @@ Everything (seeds, scratch directories, the corpus it grows) lives in a
 temporary directory that is removed afterwards; a crash input is kept in the
 current directory as libFuzzer writes it.
 """
-import io
 import os
 import subprocess
 import sys
 import tempfile
 import zipfile
 
-
-class Unseekable(io.RawIOBase):
-    def __init__(self, sink):
-        self.sink = sink
-
-    def writable(self):
-        return True
-
-    def write(self, data):
-        self.sink.write(data)
-        return len(data)
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tool_archives import Unseekable  # noqa: E402  (a zipfile sink that cannot seek)
 
 
 def add_entries(archive):
