@@ -45,10 +45,11 @@ bool AnchorLayout::Anchor(QWidget* child, int group, EdgeAnchor top, EdgeAnchor 
 void AnchorLayout::Apply() {
   if (parent_ == nullptr) return;
   const int total = Count();
+  // A re-registered child can climb above the number of entries.
+  int topLevel = 0;
+  for (const Entry& entry : entries_) topLevel = std::max(topLevel, entry.level);
   int placed = 0;
-  // Levels are at most the number of entries, so this ends even if a
-  // replaced entry left a gap in the levels.
-  for (int level = 1; placed < total && level <= total; ++level) {
+  for (int level = 1; placed < total && level <= topLevel; ++level) {
     for (const Entry& entry : entries_) {
       if (entry.level != level) continue;
       ++placed;

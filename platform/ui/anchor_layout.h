@@ -24,7 +24,7 @@ enum AnchorEdge : std::int32_t {
 // `referenceEdge` + `offset` pixels. The reference is the layout's parent
 // (its client area) or a child registered earlier in the same layout.
 struct EdgeConstraint {
-  QWidget* reference = nullptr;
+  QPointer<QWidget> reference;  // null once that window is gone
   std::int32_t referenceEdge = EDGE_LEFT;
   std::int32_t targetEdge = EDGE_LEFT;  // EDGE_LEFT, EDGE_RIGHT, EDGE_TOP or EDGE_BOTTOM
   std::int32_t offset = 0;

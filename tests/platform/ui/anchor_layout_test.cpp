@@ -112,6 +112,29 @@ TEST_F(AnchorLayoutTest, ReRegistrationReplacesInPlace) {
   EXPECT_EQ(a.geometry(), QRect(2, 1, 20, 10));
 }
 
+TEST_F(AnchorLayoutTest, ChildRaisedAboveTheEntryCountIsStillPlaced) {
+  QWidget c(&parent);
+  ASSERT_TRUE(layout.Anchor(&a, 0, P(EDGE_TOP), P(EDGE_LEFT), P(EDGE_TOP, 10), P(EDGE_RIGHT)));
+  ASSERT_TRUE(layout.Anchor(&b, 0, {&a, EDGE_BOTTOM, 0}, P(EDGE_LEFT), {&a, EDGE_BOTTOM, 10}, P(EDGE_RIGHT)));
+  ASSERT_TRUE(layout.Anchor(&c, 0, {&b, EDGE_BOTTOM, 0}, P(EDGE_LEFT), {&b, EDGE_BOTTOM, 10}, P(EDGE_RIGHT)));
+  // Three entries, and `a` now on level 4.
+  ASSERT_TRUE(layout.Anchor(&a, 0, {&c, EDGE_BOTTOM, 0}, P(EDGE_LEFT), {&c, EDGE_BOTTOM, 7}, P(EDGE_RIGHT)));
+  EXPECT_EQ(layout.Entries()[0].level, 4);
+  layout.Apply();
+  EXPECT_EQ(a.geometry(), QRect(0, c.geometry().bottom() + 1, 400, 7));
+}
+
+TEST_F(AnchorLayoutTest, EdgeTiedToAChildThatIsGoneTakesItsOffset) {
+  auto* doomed = new QWidget(&parent);
+  ASSERT_TRUE(layout.Anchor(doomed, 0, P(EDGE_TOP, 100), P(EDGE_LEFT), P(EDGE_TOP, 120), P(EDGE_RIGHT)));
+  ASSERT_TRUE(layout.Anchor(&a, 0, {doomed, EDGE_BOTTOM, 5}, P(EDGE_LEFT), {doomed, EDGE_BOTTOM, 25}, P(EDGE_RIGHT)));
+  layout.Apply();
+  EXPECT_EQ(a.geometry(), QRect(0, 125, 400, 20));
+  delete doomed;
+  layout.Apply();
+  EXPECT_EQ(a.geometry(), QRect(0, 5, 400, 20));
+}
+
 TEST(AnchorLayout, WithoutParentNothingRegistersOrMoves) {
   QWidget parent;
   QWidget child(&parent);
