@@ -19,6 +19,12 @@ bool AtOrAfter(std::uint32_t now, std::uint32_t deadline) {
   return static_cast<std::int32_t>(now - deadline) >= 0;
 }
 
+// A request started after this pass read the clock has a last send time
+// later than `now`: its age is negative, not 49 days.
+bool ResendDue(std::uint32_t now, std::uint32_t lastSendTime) {
+  return static_cast<std::int32_t>(now - lastSendTime) > static_cast<std::int32_t>(GatewaySession::kResendIntervalMs);
+}
+
 }  // namespace
 
 void GatewaySession::Notify(WindowHandle window, NotifyCode code, const PendingRequest& record) {
@@ -86,7 +92,7 @@ void GatewaySession::DispatcherLoop() {
             it = pending_.erase(it);
             matched = true;
           } else {
-            if (now - it->lastSendTime > kResendIntervalMs) {
+            if (ResendDue(now, it->lastSendTime)) {
               resends.push_back(it->copyId);
               it->lastSendTime = now;
             }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "protocol/commands.h"
@@ -114,6 +116,47 @@ TEST_F(GatewaySessionTest, ExpiryAcrossTheTickCountWrap) {
   clock_.Advance(1);
   ASSERT_TRUE(sink_.WaitForCount(1));
   EXPECT_EQ(sink_.Entries()[0].code, NOTIFY_TIMEOUT);
+}
+
+// A clock that, on its next reading by another thread, first lets `action`
+// run one millisecond later, then returns the earlier reading.
+class RacingClock final : public TickClock {
+ public:
+  std::uint32_t Now() override {
+    const std::uint32_t now = clock_.Now();
+    if (std::this_thread::get_id() != owner_ && armed_.exchange(false)) {
+      clock_.Advance(1);
+      action_();
+    }
+    return now;
+  }
+  void Arm(std::function<void()> action) {
+    action_ = std::move(action);
+    armed_ = true;
+  }
+
+ private:
+  test::FakeClock clock_;
+  std::thread::id owner_ = std::this_thread::get_id();
+  std::function<void()> action_;
+  std::atomic<bool> armed_{false};
+};
+
+// A request started between the dispatcher's clock reading and its pass is
+// 1 ms younger than the pass's `now`: it is not due for a resend.
+TEST(GatewaySessionRaceTest, RequestStartedDuringAPassIsNotResentAtOnce) {
+  test::RecordingSink sink;
+  UdpTestPeer peer;
+  RacingClock clock;
+  GatewaySession session(&sink, clock);
+  session.SetServerAddress(peer.Address());
+  ASSERT_NE(session.SendCommand(kWindow, CMD_KEEP_ALIVE), 0u);
+  std::atomic<std::uint32_t> started{0};
+  clock.Arm([&] { started = session.SendCommand(kOtherWindow, CMD_KEEP_ALIVE); });
+  ASSERT_TRUE(peer.WaitForCount(2));
+  Settle();
+  EXPECT_NE(started.load(), 0u);
+  EXPECT_EQ(peer.Count(), 2u);
 }
 
 TEST(GatewaySessionRealClockTest, UnansweredRequestTimesOutAfterFiveSeconds) {
