@@ -444,8 +444,11 @@ void GatewayServer::ResendPushes() {
     PushInFlight& push = it->second;
     const int limit = push.entry.command == kForcedSignOut ? kMaxKickSends : kMaxPushSends;
     const auto session = sessions_.find(push.entry.account);
+    // A sign-in again from the same address also ends the session the push
+    // was enciphered for: the new one has another key.
     const bool sessionGone = push.entry.command == kSystemMessage &&
-                             (session == sessions_.end() || !SameAddress(session->second.address, push.address));
+                             (session == sessions_.end() || !SameAddress(session->second.address, push.address) ||
+                              !std::equal(push.key, push.key + 16, session->second.key));
     if (sessionGone) {
       // Delivered with the account's next session instead.
       database_.MarkPush(push.entry.id, "pending");

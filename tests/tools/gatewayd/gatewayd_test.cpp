@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -94,11 +95,23 @@ class RawClient {
     return Datagram(1, sequence, account, body);
   }
 
+  // The next datagram of `command` within `waitMs`, empty if none; others
+  // on the way are skipped.
+  Bytes ReceiveCommand(std::uint16_t command, int waitMs = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      Bytes datagram = Receive(static_cast<int>(left.count()));
+      if (datagram.size() >= 5 && ReadBig16(&datagram[3]) == command) return datagram;
+    }
+  }
+
   // Signs in; the result code, and the session key on success.
   int SignIn(const std::string& account, const std::string& password, std::uint8_t key[16]) {
     std::uint8_t hash2[16];
     Send(SignInRequest(account, password, next_, hash2));
-    const Bytes plain = Open(Receive(), hash2);
+    const Bytes plain = Open(ReceiveCommand(1), hash2);
     ++next_;
     if (plain.size() < 33) return -1;
     std::copy_n(plain.begin() + 17, 16, key);
@@ -214,6 +227,25 @@ TEST_F(GatewaydTest, MalformedDatagramsNeitherCrashNorDisturbOtherAccounts) {
   EXPECT_EQ(alpha.KeepAlive("alpha01", key), "30");
   EXPECT_NE(Status().find("session alpha01"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// An unacknowledged message outlives a sign-in again from the same socket:
+// it is sent anew under the new session's key.
+TEST_F(GatewaydTest, PendingMessageFollowsANewSessionFromTheSameAddress) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port());
+  std::uint8_t oldKey[16], newKey[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", oldKey), 0);
+  ASSERT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c"}), 0);
+  ASSERT_FALSE(RawClient::Open(alpha.ReceiveCommand(5), oldKey).empty());
+
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", newKey), 0);
+  bool underNewKey = false;
+  for (int i = 0; i < 3 && !underNewKey; ++i) {
+    underNewKey = !RawClient::Open(alpha.ReceiveCommand(5), newKey).empty();
+  }
+  EXPECT_TRUE(underNewKey);
 }
 
 }  // namespace
