@@ -47,12 +47,12 @@ bool EntryStream::Open() {
   // The name and extra field are skipped, but the data must lie in the file.
   data_offset_ = header_offset + kLocalHeaderBytes + name_length + extra_length;
   if (data_offset_ > file_.size() || file_.size() - data_offset_ < entry_.compressed_size) file_.Fail(kZipDamaged);
+  // Encrypted data carries a 12-byte header, so its sizes are not compared.
+  if (entry_.IsEncrypted()) return false;
   // Stored data is its own uncompressed form.
   if (method == ArchiveEntry::kMethodStored && entry_.compressed_size != entry_.uncompressed_size) {
     file_.Fail(kZipDamaged);
   }
-
-  if (entry_.IsEncrypted()) return false;
 
   if (method == ArchiveEntry::kMethodDeflated) {
     // inflateInit2 also checks that the linked zlib is the one we built with.

@@ -170,6 +170,21 @@ TEST_F(ExtractTest, EncryptedEntryStopsTheLoopAndIsNamed) {
   EXPECT_EQ(TargetTree(), (std::set<std::string>{"a"}));
 }
 
+// Stored and encrypted, the data carries the 12-byte encryption header in
+// front of the content, so it is longer than the content: still an entry
+// that cannot be read, not damage.
+TEST_F(ExtractTest, StoredEncryptedEntryWithItsHeaderStopsTheLoop) {
+  FixtureEntry locked = Entry("locked.bin", std::string(12, 'h') + "secret", 0);
+  locked.flags = 0x0001;
+  locked.descriptor = Descriptor::kWithSignature;
+  locked.central_uncompressed = 6;
+  locked.descriptor_uncompressed = 6;
+  const ExtractOutcome outcome = Extract({.entries = {locked, Entry("c", "3")}});
+  EXPECT_FALSE(outcome.complete);
+  EXPECT_EQ(outcome.stopped_at, "locked.bin");
+  EXPECT_TRUE(TargetTree().empty());
+}
+
 TEST_F(ExtractTest, DataShorterThanTheDirectorySaysStopsTheLoop) {
   // The descriptor keeps the local header out of the comparison.
   FixtureEntry entry = Entry("short", Text(1000));
