@@ -18,9 +18,11 @@ void GradientProgressBar::SetRange(int lower, int upper) {
   SetPos(lower);
 }
 
+// Drawn at once: the update flow sets the position and sleeps on the
+// window's thread, with no event loop to paint a later update().
 void GradientProgressBar::SetPos(int position) {
   position_ = position;
-  update();
+  repaint();
   emit positionChanged(position_);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The whole update run against a real HTTP server on loopback, in a
 // temporary client directory, offscreen.
+#include <algorithm>
+
 #include "tests/updater/update_fixture.h"
 
 namespace yarro {
@@ -38,6 +40,11 @@ TEST_F(UpdateFlowTest, AFullUpdateInstallsEveryFileAndOffersTheRunButton) {
   EXPECT_EQ(dialog_->state(), State::kDone);
   EXPECT_EQ(Status(), "更新完成,感谢您使用Yarro网吧!");
   EXPECT_EQ(positions_, (std::vector<int>{33, 66, 99, 100}));
+  const std::vector<int>& painted = painted_.positions();
+  for (const int position : {33, 66, 99}) {
+    EXPECT_TRUE(std::ranges::find(painted, position) != painted.end())
+        << "the bar is drawn at " << position << " while the files are installed";
+  }
   EXPECT_FALSE(RunButton()->isHidden());
   EXPECT_TRUE(CloseButton()->isHidden());
 

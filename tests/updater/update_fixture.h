@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,6 +33,26 @@ namespace fs = std::filesystem;
 // Files of an archive: stored path -> content. A content starting with
 // "#!" is made executable.
 using ArchiveFiles = std::map<std::string, std::string>;
+
+// The positions at which a progress bar was painted.
+class PaintedPositions : public QObject {
+ public:
+  void Watch(GradientProgressBar* bar) {
+    bar_ = bar;
+    bar->installEventFilter(this);
+  }
+  const std::vector<int>& positions() const { return positions_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) positions_.push_back(bar_->pos());
+    return false;
+  }
+
+ private:
+  GradientProgressBar* bar_ = nullptr;
+  std::vector<int> positions_;
+};
 
 // A temporary client directory, an update server on loopback serving
 // /gateway/update.zip and /gateway/manage.zip, and the updater's window run
@@ -87,6 +108,7 @@ class UpdateFixture : public ::testing::Test {
     dialog_ = std::make_unique<UpdateDialog>(settings_);
     QObject::connect(dialog_->progressBar(), &GradientProgressBar::positionChanged,
                      [this](int position) { positions_.push_back(position); });
+    painted_.Watch(dialog_->progressBar());
     dialog_->show();
     const bool ended = WaitUntil([this] {
       return dialog_->state() != UpdateDialog::State::kWaiting &&
@@ -117,6 +139,7 @@ class UpdateFixture : public ::testing::Test {
   MessageBoxScript boxes_;
   std::unique_ptr<UpdateDialog> dialog_;
   std::vector<int> positions_;
+  PaintedPositions painted_;
   std::optional<int> exit_code_;
   ExitHook previous_exit_hook_;
 };
