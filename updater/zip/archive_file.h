@@ -8,8 +8,8 @@
 namespace yarro {
 
 // The archive file, open read-only. A shared lock keeps other writers that
-// take the lock (the downloader) out while the archive is read; readers may
-// still open it.
+// take the lock (the extractor's own target files) out while the archive is
+// read; readers may still open it.
 class ArchiveFile {
  public:
   ArchiveFile() = default;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -48,8 +49,10 @@ UniqueFd TargetTree::OpenDirectory(const std::vector<std::string>& components, s
 }
 
 UniqueFd TargetTree::CreateFile(int directory, const std::string& name, const std::filesystem::path& shown_path) const {
-  // O_NONBLOCK: a fifo of that name must not hang the install.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // O_NONBLOCK: a fifo of that name must not hang the install. No O_TRUNC:
+  // the file is emptied only once its lock is held, so a file another
+  // reader holds (the archive itself) is left whole.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   UniqueFd file(::openat(directory, name.c_str(), kFlags, kNewFileMode));
   if (!file.valid() && errno == ELOOP && IsSymlinkAt(directory, name.c_str()) &&
       ::unlinkat(directory, name.c_str(), 0) == 0) {
@@ -62,7 +65,7 @@ UniqueFd TargetTree::CreateFile(int directory, const std::string& name, const st
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
       error = EEXIST;
       file = UniqueFd();
-    } else if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+    } else if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(file.get(), 0) != 0) {
       error = errno;
       file = UniqueFd();
     }

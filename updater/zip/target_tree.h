@@ -22,7 +22,7 @@ class TargetTree {
   // cannot be created.
   UniqueFd OpenDirectory(const std::vector<std::string>& components, std::size_t count) const;
 
-  // Creates (or truncates) the file `name` in `directory`, write-only, with
+  // Creates (or empties) the file `name` in `directory`, write-only, with
   // an exclusive lock so that other writers keep out. Raises
   // std::filesystem::filesystem_error when it cannot be created.
   UniqueFd CreateFile(int directory, const std::string& name, const std::filesystem::path& shown_path) const;

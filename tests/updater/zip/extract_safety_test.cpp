@@ -135,5 +135,15 @@ TEST_F(ExtractTest, FileWhereADirectoryGoesIsAFileSystemError) {
   EXPECT_EQ(ReadFile(target() / "sub"), "a file");
 }
 
+// The archive being read is locked against writers: an entry that lands on
+// it fails before a byte of the archive is lost.
+TEST_F(ExtractTest, EntryLandingOnTheArchiveLeavesItWhole) {
+  FixtureArchive fixture;
+  fixture.entries.push_back({.name = "archive.zip", .data = "not the archive"});
+  fixture.WriteTo(archive());
+  EXPECT_THROW(ExtractArchive(archive(), archive().parent_path()), std::filesystem::filesystem_error);
+  EXPECT_EQ(ReadFile(archive()), fixture.Bytes());
+}
+
 }  // namespace
 }  // namespace yarro::test
