@@ -185,9 +185,18 @@ void GatewayServer::HandleDatagram(const std::uint8_t* data, std::size_t length,
     case kChangePassword:
     case kVersionCheck: {
       auto session = sessions_.find(request->account);
-      if (session == sessions_.end() || !SameAddress(session->second.address, from)) return;
+      if (session == sessions_.end()) return;
       const auto body = Decipher(request->body, session->second.key);
       if (!body) return;
+      if (!SameAddress(session->second.address, from)) {
+        // After a lost connection the client goes on from a new socket of
+        // the same machine. Only the signed-in client has the session key,
+        // so a request that deciphers under it moves the session to the new
+        // port; its messages in flight follow (ResendPushes).
+        if (session->second.address.sin_addr.s_addr != from.sin_addr.s_addr) return;
+        Log("session of " + request->account + " moves to " + AddressText(from));
+        session->second.address = from;
+      }
       session->second.lastSeenMs = NowMs();
       HandleSessionRequest(*request, session->second, *body, data, length);
       return;

@@ -193,7 +193,10 @@ TEST_F(GatewaydTest, MalformedDatagramsNeitherCrashNorDisturbOtherAccounts) {
   std::uint8_t hash2[16];
   const Bytes good = RawClient::SignInRequest("bravo02", "secret2", 9, hash2);
   Bytes keepAliveBody(16, 0);
-  const Bytes forged = RawClient::Datagram(2, 1, "alpha01", RawClient::Seal(keepAliveBody, key));
+  std::uint8_t wrongKey[16];
+  std::copy_n(key, 16, wrongKey);
+  wrongKey[0] ^= 1;
+  const Bytes forged = RawClient::Datagram(2, 1, "alpha01", RawClient::Seal(keepAliveBody, wrongKey));
   for (int round = 0; round < 2000; ++round) {
     Bytes datagram;
     switch (round % 5) {
@@ -216,7 +219,7 @@ TEST_F(GatewaydTest, MalformedDatagramsNeitherCrashNorDisturbOtherAccounts) {
         datagram = RawClient::Datagram(static_cast<std::uint16_t>(random() % 10), 1, "alpha01", body);
         break;
       }
-      default:  // alpha01's sign-out under the right key, from the wrong address
+      default:  // alpha01's sign-out under a key one bit off, from another address
         datagram = forged;
         break;
     }
@@ -227,6 +230,24 @@ TEST_F(GatewaydTest, MalformedDatagramsNeitherCrashNorDisturbOtherAccounts) {
   EXPECT_EQ(alpha.KeepAlive("alpha01", key), "30");
   EXPECT_NE(Status().find("session alpha01"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// After a lost connection the client goes on from a new socket: its
+// keep-alive under the session key is answered there, and a message still
+// waiting for its acknowledgement follows it.
+TEST_F(GatewaydTest, SessionFollowsItsClientToANewSocket) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  std::uint8_t key[16];
+  RawClient lost(server.port());
+  ASSERT_EQ(lost.SignIn("alpha01", "secret1", key), 0);
+  ASSERT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c"}), 0);
+  ASSERT_FALSE(RawClient::Open(lost.ReceiveCommand(5), key).empty());  // never acknowledged
+
+  RawClient renewed(server.port());
+  EXPECT_EQ(renewed.KeepAlive("alpha01", key), "30");
+  EXPECT_FALSE(RawClient::Open(renewed.ReceiveCommand(5), key).empty());
+  EXPECT_NE(Status().find("session alpha01"), std::string::npos);
 }
 
 // An unacknowledged message outlives a sign-in again from the same socket:
