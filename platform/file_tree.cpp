@@ -17,6 +17,12 @@ std::vector<fs::directory_entry> EntriesOf(const fs::path& directory) {
   return entries;
 }
 
+// "dir/" names what a link "dir" leads to, so the trailing separator goes
+// before the link test.
+fs::path WithoutTrailingSeparator(const fs::path& path) {
+  return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
+}
+
 bool IsRealDirectory(const fs::directory_entry& entry) {
   std::error_code ec;
   return entry.is_directory(ec) && !entry.is_symlink(ec);
@@ -24,7 +30,8 @@ bool IsRealDirectory(const fs::directory_entry& entry) {
 
 }  // namespace
 
-void DeleteTree(const fs::path& directory) {
+void DeleteTree(const fs::path& path) {
+  const fs::path directory = WithoutTrailingSeparator(path);
   std::error_code ec;
   if (fs::is_symlink(directory, ec)) {
     fs::remove(directory, ec);
@@ -37,7 +44,8 @@ void DeleteTree(const fs::path& directory) {
   fs::remove(directory, ec);
 }
 
-void EmptyDirectoryTree(const fs::path& directory) {
+void EmptyDirectoryTree(const fs::path& path) {
+  const fs::path directory = WithoutTrailingSeparator(path);
   std::error_code ec;
   if (fs::is_symlink(directory, ec)) return;
   for (const auto& entry : EntriesOf(directory)) {

@@ -42,6 +42,16 @@ TEST_F(FileTreeTest, DeleteTreeAcceptsATrailingSlashAndAMissingDirectory) {
   DeleteTree(dir / "absent");
 }
 
+// "link/" names where the link leads; the link itself is what is meant.
+TEST_F(FileTreeTest, ALinkNamedWithATrailingSlashIsNotFollowed) {
+  const std::string link = (dir / "tree/sub/link").string() + "/";
+  EmptyDirectoryTree(link);
+  EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+  DeleteTree(link);
+  EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree/sub/link")));
+}
+
 TEST_F(FileTreeTest, EmptyDirectoryTreeKeepsEveryDirectoryEmpty) {
   EmptyDirectoryTree(dir / "tree");
   EXPECT_TRUE(fs::is_empty(dir / "tree/sub/deeper"));
