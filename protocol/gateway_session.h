@@ -30,6 +30,11 @@ namespace yarro {
 // pushes to their registered windows, and calls the NotificationSink while
 // holding neither lock, so that a handler may start new requests.
 //
+// A handler runs while the dispatcher waits for it, so it must never wait
+// for a later notification (a nested loop until a reply comes, a sleep for
+// one): that notification can only come after the handler has returned.
+// Starting requests, showing message boxes and ending the process are fine.
+//
 // Locks: the channel lock (building and sending, stored copies) and the
 // request lock (pending list, dispatcher state). When both are held, the
 // channel lock is taken first; the dispatcher never holds both.

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +79,11 @@ QWidget* MakeStandard(const ControlTemplate& row, QWidget* parent) {
     case ControlKind::Placeholder:
       return new QFrame(parent);
     case ControlKind::Edit: {
+      if ((row.style & ES_MULTILINE) != 0) {
+        auto* box = new QPlainTextEdit(text, parent);
+        box->setReadOnly((row.style & ES_READONLY) != 0);
+        return box;
+      }
       auto* edit = new QLineEdit(text, parent);
       if ((row.style & ES_PASSWORD) != 0) edit->setEchoMode(QLineEdit::Password);
       edit->setReadOnly((row.style & ES_READONLY) != 0);
@@ -99,6 +105,8 @@ QWidget* MakeStandard(const ControlTemplate& row, QWidget* parent) {
     case ControlKind::RichEdit: {
       auto* text_view = new QTextBrowser(parent);
       text_view->setOpenLinks(false);
+      text_view->setOpenExternalLinks(false);
+      text_view->setTextInteractionFlags(Qt::TextBrowserInteraction);
       return text_view;
     }
   }
@@ -110,6 +118,7 @@ void ApplyText(QWidget* control, const QString& text) {
   else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(text);
   else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(text);
   else if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(text);
+  else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) box->setPlainText(text);
   else if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->isEditable()) {
     combo->setEditText(text);
   }
@@ -139,7 +148,11 @@ QWidget* BuildControl(QWidget* parent, const ControlTemplate& row, const Control
   SetControlId(control, row.id);
   SetControlStyle(control, row.style);
   control->setObjectName(QStringLiteral("control%1").arg(row.id));
-  control->setGeometry(DialogUnitsToPixels(row.rect));
+  QRect geometry = DialogUnitsToPixels(row.rect);
+  // A combo box's template height is that of its dropped list; the control
+  // itself is as high as one line of it.
+  if (qobject_cast<QComboBox*>(control) != nullptr) geometry.setHeight(control->sizeHint().height());
+  control->setGeometry(geometry);
   ApplyText(control, QString::fromUtf8(row.text));
   control->setEnabled((row.style & WS_DISABLED) == 0);
   control->setVisible((row.style & WS_VISIBLE) != 0);

@@ -33,11 +33,11 @@ enum class ControlKind {
   Button,       // push, default push, check box, three-state, radio, group box: by the BS_ type in its style
   Static,       // a text label (SS_ alignment)
   Picture,      // an empty picture frame
-  Edit,         // one line (ES_PASSWORD for passwords)
-  ComboBox,     // CBS_DROPDOWN (editable) or CBS_DROPDOWNLIST
+  Edit,         // one line (ES_PASSWORD for passwords); with ES_MULTILINE a text box (ES_READONLY: read-only)
+  ComboBox,     // CBS_DROPDOWN (editable) or CBS_DROPDOWNLIST; the row's height is its dropped list's
   ProgressBar,
   ListView,     // report view with a header
-  RichEdit,     // read-only text with clickable links
+  RichEdit,     // read-only text whose links are clickable (QTextBrowser::anchorClicked; not followed)
   Placeholder,  // an empty frame that code replaces (a browser pane)
 };
 

@@ -2,12 +2,35 @@
 #include "platform/ui/tray_icon.h"
 
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 #include "platform/text_codec.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui/window_messages.h"
 
 namespace yarro {
+
+namespace {
+
+std::optional<bool>& HostOverride() {
+  static std::optional<bool> available;
+  return available;
+}
+
+}  // namespace
+
+bool TrayIcon::HostAvailable() {
+  if (const std::optional<bool>& forced = HostOverride()) return *forced;
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::OverrideHostAvailable(std::optional<bool> available) { HostOverride() = available; }
+
+void HideToTray(QWidget* window) {
+  if (window == nullptr) return;
+  if (TrayIcon::HostAvailable()) window->hide();
+  else window->showMinimized();
+}
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 
@@ -62,6 +85,8 @@ void TrayIcon::Click(unsigned mouseMessage) {
 }
 
 void TrayIcon::ShowOnDesktop() {
+  // The wrapper's state is what the icon is; a desktop icon only where a host
+  // can show it (not merely where a test says one is there).
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   if (!shown_) {
     shown_ = std::make_unique<QSystemTrayIcon>();

@@ -3,11 +3,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
 
 class QSystemTrayIcon;
+class QWidget;
 
 namespace yarro {
 
@@ -47,6 +49,11 @@ class TrayIcon : public QObject {
   // `tip` cut to kMaxTipBytes of GBK.
   static QString FitTip(const QString& tip);
 
+  // Whether the desktop runs a tray host (many have none). Tests decide it
+  // with OverrideHostAvailable; nullopt asks the desktop again.
+  static bool HostAvailable();
+  static void OverrideHostAvailable(std::optional<bool> available);
+
  private:
   void ShowOnDesktop();
 
@@ -57,5 +64,10 @@ class TrayIcon : public QObject {
   Callback onMouse_;
   std::unique_ptr<QSystemTrayIcon> shown_;  // only where a tray host exists
 };
+
+// "Hide to the tray" for a window whose tray icon brings it back: hidden
+// where a tray host shows that icon; minimised where none does, so the window
+// stays reachable from the task bar.
+void HideToTray(QWidget* window);
 
 }  // namespace yarro

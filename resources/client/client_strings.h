@@ -9,8 +9,35 @@ namespace yarro {
 // and 109 are paths: the portal's base URL goes in front of them.
 const StringTable& ClientStrings();
 
+// The ids the windows use, by what each text says.
+inline constexpr int IDS_ABOUT_ENTRY = 101;            // "关于 Yarro网吧网关..."
+inline constexpr int IDS_SOCKETS_FAILED = 103;
 inline constexpr int IDS_PORTAL_START_WITH_SESSION = 106;
 inline constexpr int IDS_PORTAL_HELP = 108;
 inline constexpr int IDS_PORTAL_NOTICE = 109;
+inline constexpr int IDS_NO_SUCH_ACCOUNT = 115;
+inline constexpr int IDS_ALREADY_SIGNED_IN = 119;
+inline constexpr int IDS_CONNECTION_TIMED_OUT = 121;
+inline constexpr int IDS_CANNOT_CONNECT = 122;
+inline constexpr int IDS_WRONG_ADDRESS = 123;
+inline constexpr int IDS_MAINTENANCE = 124;
+inline constexpr int IDS_VERSION_TOO_OLD = 125;
+inline constexpr int IDS_UNKNOWN_ERROR = 126;
+inline constexpr int IDS_TRAY_ONLINE_TIP = 128;        // "双击恢复原窗口"
+inline constexpr int IDS_SIGN_IN_REFUSED = 129;
+inline constexpr int IDS_PASSWORD_EMPTY = 130;
+inline constexpr int IDS_ACCOUNT_EMPTY = 131;
+inline constexpr int IDS_ALREADY_RUNNING = 132;
+inline constexpr int IDS_ERROR_CAPTION = 133;
+inline constexpr int IDS_ACCOUNT_FORMAT = 137;
+inline constexpr int IDS_PASSWORD_FORMAT = 138;
+inline constexpr int IDS_INSTANCE_MUTEX = 144;         // "YarroNetBar_Mutex"
+inline constexpr int IDS_FORCED_SIGN_OUT = 146;
+inline constexpr int IDS_MESSAGE_LOG_FILE = 147;       // "message.log"
+inline constexpr int IDS_TRAY_OFFLINE_TIP = 151;       // " 您已经离线"
+inline constexpr int IDS_CONFIRM_EXIT_CAPTION = 171;
+inline constexpr int IDS_CONFIRM_EXIT = 172;
+inline constexpr int IDS_ACCOUNT_FROZEN = 183;
+inline constexpr int IDS_WRONG_PASSWORD = 186;
 
 }  // namespace yarro

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+namespace yarro {
+
+class GatewaySession;
+class PortalPane;
+
+// The main window's content (template 130 holding 131): the portal pane and
+// the history page, each filling it, one shown at a time. The portal pane is
+// shown first.
+class ContentPages : public QWidget {
+  Q_OBJECT
+ public:
+  enum Mode { kPortal = 0, kHistory = 1 };
+
+  ContentPages(GatewaySession& session, QWidget* parent);
+
+  // Hides both pages, then mode 0 shows the portal pane and navigates it to
+  // the portal start page with the session parameters (string 106); mode 1
+  // shows the history page.
+  void SetMode(int mode);
+  int Mode() const { return mode_; }
+
+  PortalPane* Portal() const { return portal_; }
+  // Where the history page goes; an empty page until the history exists.
+  QWidget* HistoryPage() const { return history_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  GatewaySession& session_;
+  PortalPane* portal_ = nullptr;
+  QWidget* history_ = nullptr;
+  int mode_ = kPortal;
+};
+
+}  // namespace yarro

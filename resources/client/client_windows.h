@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/menu_template.h"
+
+namespace yarro {
+
+// The client's dialog templates and menus.
+const DialogTemplate& AboutTemplate();          // 100
+const DialogTemplate& MainWindowTemplate();     // 102
+const DialogTemplate& ContentPagesTemplate();   // 130
+const DialogTemplate& PagesTemplate();          // 131: the portal pane and the history page
+const DialogTemplate& PortalPaneTemplate();     // 135
+const DialogTemplate& SignInTemplate();         // 139
+const DialogTemplate& HelpWindowTemplate();     // 141
+const MenuTemplate& MainMenuTemplate();         // 137, the main window's menu bar
+const MenuTemplate& TrayMenuTemplate();         // 161, its first pop-up is the tray menu
+
+// Pictures (":/jpg/<id>.jpg") and icons (":/icons/<id>.png").
+inline constexpr int IDI_CLIENT = 159;          // window icon, online tray icon
+inline constexpr int IDI_OFFLINE = 166;         // offline tray icon
+inline constexpr int IDB_SIGN_IN_BACKGROUND = 174;
+inline constexpr int IDB_ABOUT_BACKGROUND = 177;
+inline constexpr int IDB_SIGN_IN_RULE = 179;    // drawn at y = 59 of the sign-in dialog
+
+// Controls of the sign-in dialog (139).
+inline constexpr int IDC_PASSWORD = 1008;
+inline constexpr int IDC_SIGN_IN = 1009;
+inline constexpr int IDC_REGISTER = 1010;
+inline constexpr int IDC_ACCOUNT = 1031;
+inline constexpr int IDC_REMEMBER_PASSWORD = 1032;
+inline constexpr int IDC_AUTO_SIGN_IN = 1033;
+inline constexpr int IDC_NOTICE_PANE = 1045;
+
+// Controls of the page and window templates.
+inline constexpr int IDC_PAGES = 1046;          // 130: the child dialog 131
+inline constexpr int IDC_PORTAL_PANE = 1047;    // 131: the portal pane (135)
+inline constexpr int IDC_HISTORY_PAGE = 1048;   // 131: the history page's place
+inline constexpr int IDC_BROWSER = 1000;        // 135, 141: the web browser control
+
+// Commands of menus 137 and 161.
+inline constexpr int ID_EXIT_CLIENT = 32774;
+inline constexpr int ID_SHOW_PORTAL = 32776;
+inline constexpr int ID_SHOW_HISTORY = 32777;
+inline constexpr int ID_ONLINE_HELP = 32780;
+inline constexpr int ID_ABOUT = 32773;
+inline constexpr int ID_TRAY_SHOW = 32781;
+inline constexpr int ID_TRAY_EXIT = 32782;
+
+}  // namespace yarro
