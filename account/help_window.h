@@ -14,9 +14,9 @@ class BrowserControl;
 
 // The browser window that opens help pages and links (template 141, caption
 // "Yarro网吧网关", icon 159). On opening it takes 800 x 600 and centres
-// itself, unless PlaceAt gave it the opener's placement; its browser follows
-// every resize; it navigates to its address when one is set. Before each
-// navigation the address is lower-cased: one that contains
+// itself on the screen, unless PlaceAt gave it the opener's placement; its
+// browser follows every resize; it navigates to its address when one is set.
+// Before each navigation the address is lower-cased: one that contains
 // "closewindow.shtml" or "http://closewindow" is cancelled and the window
 // closes. A page that asks for a new window gets a further modeless
 // HelpWindow at this one's top-left + (20, 10), same size. The caption
@@ -35,11 +35,13 @@ class HelpWindow : public DialogBase {
   HelpWindow(const QUrl& url, Kind kind, QWidget* owner = nullptr);
   ~HelpWindow() override;
 
-  // Opens a modeless window at `opener`'s top-left + (20, 10) with its size
-  // (in global coordinates), shown normally.
+  // Opens a modeless window at `opener`'s top-left + (20, 10) with its size,
+  // shown normally. `opener` is a window's geometry() in global coordinates
+  // (a top-level window's client area; a child's rectangle mapped to global).
   static HelpWindow* OpenBeside(const QRect& opener, const QUrl& url, QWidget* owner = nullptr);
 
-  // Places the window's frame instead of centring it on opening.
+  // Takes `geometry` (as QWidget::geometry() of a top-level window, global
+  // coordinates) on opening instead of 800 x 600 centred on the screen.
   void PlaceAt(const QRect& geometry);
 
   BrowserControl* Browser() const;
@@ -47,18 +49,22 @@ class HelpWindow : public DialogBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void Open();
   bool BeforeNavigate(const QUrl& target);
   BrowserControl* OpenNewWindow();
+  void FollowTitle(const QString& title);
+  void CloseSoon();
 
   Kind kind_;
   QUrl url_;
   HtmlPane pane_;
   AnchorLayout layout_;
+  QRect placement_;
   bool placed_ = false;
   bool opened_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace yarro

@@ -10,7 +10,7 @@ class PortalPane;
 
 // The main window's content (template 130 holding 131): the portal pane and
 // the history page, each filling it, one shown at a time. The portal pane is
-// shown first.
+// shown first, on the portal start page with the session parameters.
 class ContentPages : public QWidget {
   Q_OBJECT
  public:
@@ -20,7 +20,7 @@ class ContentPages : public QWidget {
 
   // Hides both pages, then mode 0 shows the portal pane and navigates it to
   // the portal start page with the session parameters (string 106); mode 1
-  // shows the history page.
+  // shows the history page. Other numbers change nothing.
   void SetMode(int mode);
   int Mode() const { return mode_; }
 
@@ -32,7 +32,10 @@ class ContentPages : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void FillWithPages();
+
   GatewaySession& session_;
+  QWidget* pages_ = nullptr;  // the child dialog (template 131)
   PortalPane* portal_ = nullptr;
   QWidget* history_ = nullptr;
   int mode_ = kPortal;

@@ -27,6 +27,9 @@ class PortalPane : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void FillWithBrowser();
+  BrowserControl* OpenNewWindow();
+
   HtmlPane pane_;
 };
 

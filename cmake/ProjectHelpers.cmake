@@ -12,7 +12,14 @@ endif()
 
 # The environment every test runs in: Qt without a display, and the web
 # engine allowed to run as root without its sandbox and without a GPU.
+# Qt and the programs keep runtime files (the single-instance lock among
+# them) in XDG_RUNTIME_DIR: a directory of the build's, so that no test
+# leaves anything in /tmp.
+set(PROJECT_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${PROJECT_TEST_RUNTIME_DIR})
+file(CHMOD ${PROJECT_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(PROJECT_TEST_ENVIRONMENT
+  XDG_RUNTIME_DIR=${PROJECT_TEST_RUNTIME_DIR}
   QT_QPA_PLATFORM=offscreen
   QTWEBENGINE_DISABLE_SANDBOX=1
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
@@ -33,9 +40,14 @@ function(add_project_test)
     target_link_libraries(${ARG_NAME} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  # The environment goes in front of the test as `cmake -E env ...`, for the
+  # discovery run as for every test. (As a test property it would not
+  # survive: the discovered tests' properties are flattened into one list,
+  # and every entry after the first would be read as a property name.)
+  set_property(TARGET ${ARG_NAME} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env ${PROJECT_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "${PROJECT_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <string_view>
@@ -110,6 +112,8 @@ class GatewaySession {
   PacketChannel& Channel() { return channel_; }
   bool SocketsReady() const { return socketsReady_; }
   const char* Account() const { return account_; }
+  // Zeroes the account (the sign-in dialog does so before the register page).
+  void ClearAccount() { std::fill(std::begin(account_), std::end(account_), '\0'); }
   std::uint32_t PasswordLength() const { return passwordLength_; }
   const std::uint8_t* PasswordHash() const { return passwordHash_; }
   const std::uint8_t* PasswordHash2() const { return passwordHash2_; }

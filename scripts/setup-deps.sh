@@ -11,7 +11,7 @@ PACKAGES="
   fonts-wqy-zenhei
   clang libclang-rt-14-dev
   nginx python3 zip unzip
-  hyperfine libarchive-tools openssl time xvfb
+  hyperfine libarchive-tools openssl time xvfb xdotool imagemagick
 "
 
 missing=""

@@ -23,6 +23,15 @@ struct ReloginRequest {
   std::uint8_t hash[kHashSize] = {};
 };
 
+// What the lock dialog takes while the client is locked: the connection
+// state that the tray icon would otherwise show (the dialog carries the
+// tray icon then).
+class ConnectionStateReceiver {
+ public:
+  virtual ~ConnectionStateReceiver() = default;
+  virtual void SetConnectionOnline(bool online) = 0;
+};
+
 // The client's process-wide state: one per process, made before the main
 // window and gone after it. Every window of the client reaches it through
 // ClientState::Instance(); so do the lock dialog and the restart, for the
@@ -50,6 +59,10 @@ class ClientState {
 
   bool Locked() const { return locked_; }
   void SetLocked(bool locked) { locked_ = locked; }
+
+  // The version check is sent once per process, after the first sign-in.
+  bool VersionCheckSent() const { return versionCheckSent_; }
+  void SetVersionCheckSent() { versionCheckSent_ = true; }
 
   const ReloginRequest& Relogin() const { return relogin_; }
   void SetRelogin(const ReloginRequest& relogin) { relogin_ = relogin; }
@@ -81,6 +94,7 @@ class ClientState {
   InstanceLock singleInstance_;
   int state_ = kSignedOut;
   bool locked_ = false;
+  bool versionCheckSent_ = false;
   ReloginRequest relogin_;
   QPointer<QWidget> mainWindow_;
   QPointer<TrayIcon> mainTray_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,24 @@ class ChildProcess {
     for (auto& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
     if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = 0;
+  }
+  // The same, with `input` written to the program's standard input, which
+  // is then closed.
+  ChildProcess(std::vector<std::string> argv, const std::string& input) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (pid_ > 0 && !input.empty()) (void)!::write(in[1], input.data(), input.size());
+    ::close(in[1]);
   }
   ~ChildProcess() {
     if (pid_ > 0 && !reaped_) {

@@ -68,13 +68,17 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
 // time; stopped with SIGTERM (then SIGKILL) and reaped when the object goes.
 class GatewayServerProcess {
  public:
+  // `logFile`, when given, takes the server's log (its standard error).
   GatewayServerProcess(const std::string& binary, const std::string& database,
-                       const std::vector<std::string>& extra = {}) {
+                       const std::vector<std::string>& extra = {}, const std::string& logFile = {}) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!logFile.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     std::vector<std::string> argv = {binary, "serve", "--db", database, "--listen", "127.0.0.1:0"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     std::vector<char*> args;
@@ -99,6 +103,7 @@ class GatewayServerProcess {
   GatewayServerProcess& operator=(const GatewayServerProcess&) = delete;
 
   std::uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // Whether the server is still running (it must survive anything sent to it).

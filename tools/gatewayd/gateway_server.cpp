@@ -286,9 +286,11 @@ void GatewayServer::HandleSessionRequest(const ClientDatagram& request, Session&
       std::string period = database_.Setting("keepalive-period");
       if (period.size() > kMaxText) period.resize(kMaxText);
       plain.assign(period.begin(), period.end());
+      Log("keepalive " + request.account + " period=" + period);
       break;
     }
     case kVersionCheck: {
+      Log("version check of " + request.account);
       plain.assign(16, 0);
       Append16(plain, 1);
       Append16(plain, 4);
