@@ -3,9 +3,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <cstring>
 #include <string>
 
@@ -98,6 +101,12 @@ SignInDialog::SignInDialog(QWidget* parent) : DialogBase(parent) {
   // itself, as an edit control reports every change of its text.
   connect(password_, &QLineEdit::textChanged, this, [this] { passwordEdited_ = true; });
   connect(account_, &QComboBox::activated, this, &SignInDialog::OnAccountChosen);
+  // Enter in the account box presses "登录", as everywhere in the dialog; the
+  // combo box would otherwise take it as choosing the account typed, which
+  // empties the password box.
+  // Keys reach the box itself (its edit is a part of it) or its edit.
+  account_->installEventFilter(this);
+  if (QLineEdit* edit = account_->lineEdit()) edit->installEventFilter(this);
   connect(remember_, &SkinCheckBox::SkinButtonClicked, this, &SignInDialog::OnCheckBoxClicked);
   connect(automatic_, &SkinCheckBox::SkinButtonClicked, this, &SignInDialog::OnCheckBoxClicked);
 
@@ -286,6 +295,28 @@ void SignInDialog::OnCheckBoxClicked(SkinCheckBox* box) {
   } else if (box == remember_ && !IsChecked(remember_) && IsChecked(automatic_)) {
     automatic_->SetCheck(0);
   }
+}
+
+bool SignInDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && (watched == account_ || watched == account_->lineEdit())) {
+    // Leaving the box with the text of a list entry makes the combo box
+    // "activate" that entry, as if it had been chosen from the list, which
+    // would empty the password box. Only a choice from the list is one: the
+    // entry becomes the current one quietly first, so nothing is activated.
+    const int index = account_->findText(account_->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != account_->currentIndex()) {
+      const QSignalBlocker quiet(account_);
+      account_->setCurrentIndex(index);
+    }
+  }
+  if (event->type() == QEvent::KeyPress && (watched == account_ || watched == account_->lineEdit())) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (signInButton_->isEnabled()) signInButton_->click();
+      return true;
+    }
+  }
+  return DialogBase::eventFilter(watched, event);
 }
 
 void SignInDialog::OnAccountChosen(int index) {

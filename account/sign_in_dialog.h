@@ -56,6 +56,7 @@ class SignInDialog : public DialogBase {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void setVisible(bool visible) override;
 
  private:

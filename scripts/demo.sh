@@ -43,7 +43,13 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 step() { echo "demo: $*"; }
-fail() { echo "demo: FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "demo: FAILED: $*" >&2
+  for log in "$work/server.log" "$work/client.log"; do
+    [ -s "$log" ] && { echo "demo: $(basename "$log"):" >&2; sed 's/^/  /' "$log" >&2; }
+  done
+  exit 1
+}
 
 # Polls `$1` (a shell condition) every 0.2 s for at most `$2` seconds.
 wait_for() {

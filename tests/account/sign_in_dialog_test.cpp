@@ -407,7 +407,18 @@ TEST_F(SignInDialogTest, OpeningPutsTheNoticePaneInPlaceOfThePlaceholder) {
 // ---------------------------------------------------------------------------
 // The stored password.
 
-TEST_F(SignInDialogTest, StoredPasswordSignsInWithItsHashAndLength) {
+// "登录" is pressed by its button, or by Enter in either box (the account
+// box must not take Enter as choosing another account).
+struct PressRow {
+  const char* name;
+  void (*press)(const Controls& c);
+};
+
+void PrintTo(const PressRow& row, std::ostream* os) { *os << row.name; }
+
+class StoredPasswordTest : public SignInDialogTest, public ::testing::WithParamInterface<PressRow> {};
+
+TEST_P(StoredPasswordTest, SignsInWithItsHashAndLength) {
   AddAccount("cafe_08", "secret12");
   StartServer();
   RememberPassword("cafe_08", "secret12");
@@ -420,8 +431,17 @@ TEST_F(SignInDialogTest, StoredPasswordSignsInWithItsHashAndLength) {
   EXPECT_FALSE(Checked(c.automatic));
   EXPECT_TRUE(dialog.StoredPasswordShown());
   EXPECT_FALSE(dialog.PasswordEdited());
+  // The window is active and the account box has the focus, as the
+  // operator finds it: leaving the box must not count as choosing the
+  // account again (which would empty the password box).
   dialog.show();
-  ASSERT_TRUE(SignInAndWait(dialog, c));
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  c.account->setFocus();
+  ASSERT_TRUE(test::WaitUntil([&] { return c.account->hasFocus(); }, 5000));
+  GetParam().press(c);
+  ASSERT_TRUE(test::WaitUntil([&] { return !boxes_.shown().empty() || !dialog.isVisible(); }));
+  EXPECT_EQ(Messages(), std::vector<QString>{});
 
   EXPECT_EQ(dialog.result(), IDOK);
   const GatewaySession& session = state_->Session();
@@ -433,6 +453,18 @@ TEST_F(SignInDialogTest, StoredPasswordSignsInWithItsHashAndLength) {
   EXPECT_EQ(HistoryBytes("LastPasswd"), std::vector<std::uint8_t>(hash.begin(), hash.end()));
   EXPECT_EQ(HistoryText("LastPwdLength"), "8");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, StoredPasswordTest,
+    ::testing::Values(PressRow{"Button", [](const Controls& c) { QTest::mouseClick(c.signIn, Qt::LeftButton); }},
+                      PressRow{"EnterInAccountBox",
+                               [](const Controls& c) { QTest::keyClick(c.account, Qt::Key_Return); }},
+                      PressRow{"EnterInPasswordBox",
+                               [](const Controls& c) {
+                                 QTest::keyClick(c.account, Qt::Key_Tab);
+                                 QTest::keyClick(c.password, Qt::Key_Return);
+                               }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SignInDialogTest, StoredPasswordIsLostAfterOneFailedAttempt) {
   AddAccount("cafe_01", "secret1");
