@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// yarro-gallery: shows every skinned control in each state and an anchored
-// window. With --grab DIR it writes them as PNG files into DIR (created when
+// yarro-gallery: shows every skinned control in each state, an anchored
+// window and the client's windows (sign-in dialog, signed-in main window,
+// about dialog). With --grab DIR it writes them as PNG files into DIR (created when
 // missing) and exits: 0 when every file was written, 1 otherwise, 2 on a bad
 // command line.
 #include <QApplication>
@@ -9,17 +10,24 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
+#include "account/web_engine_setup.h"
+#include "platform/ui/string_table.h"
+#include "resources/client/client_strings.h"
 #include "tools/gallery/gallery_pieces.h"
+#include "tools/gallery/window_shots.h"
 
 namespace {
 
 std::vector<yarro::GalleryShot> AllShots() {
   std::vector<yarro::GalleryShot> shots;
   for (auto&& part : {yarro::ButtonShots(), yarro::CheckBoxShots(), yarro::EditShots(),
-                      yarro::AnchoredWindowShots({QSize(400, 300), QSize(640, 480)})}) {
+                      yarro::AnchoredWindowShots({QSize(400, 300), QSize(640, 480)}), yarro::WindowShots()}) {
     shots.insert(shots.end(), part.begin(), part.end());
   }
   return shots;
@@ -63,7 +71,28 @@ int Show(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sign-in dialog reads (and creates) its settings in YARRO_HOME: the
+  // gallery's are seeded in a directory of its own, removed at the end,
+  // never the operator's. Offline, the dialog shows its local notice page
+  // instead of asking the portal over the network.
+  QTemporaryDir settings;
+  if (!settings.isValid()) {
+    std::fprintf(stderr, "yarro-gallery: cannot make a temporary directory\n");
+    return 1;
+  }
+  ::setenv("YARRO_HOME", settings.path().toLocal8Bit().constData(), 1);
+  ::setenv("YARRO_ONLINE", "0", 1);
+  // The web engine's sandbox cannot start as root (it needs an unprivileged
+  // user); the gallery shows only its own pages from disk, so as root it
+  // runs the engine without it, as the tests do. Another user keeps the
+  // sandbox. Set before the engine starts, and unless already chosen.
+  if (::geteuid() == 0) {
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
+  }
+  yarro::PrepareWebEngine();
   QApplication app(argc, argv);
+  yarro::SetProgramStrings(yarro::ClientStrings());
   if (argc == 3 && std::strcmp(argv[1], "--grab") == 0) return Grab(QString::fromLocal8Bit(argv[2]));
   if (argc == 1) return Show(app);
   std::fprintf(stderr, "usage: yarro-gallery [--grab DIR]\n");
