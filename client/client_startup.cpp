@@ -70,9 +70,8 @@ int RunFirstInstance(ClientState& state, const std::string& socketPath, bool loc
 }  // namespace
 
 int RunClient(int argc, char** argv) {
-  // The desktop system's client starts its socket library here and ends
-  // with "Windows 通信端口初始化失败。" when it cannot; POSIX sockets need no
-  // start, so that step and its box have nothing to do.
+  // Sockets need no library started first here, so the client never ends
+  // with "Windows 通信端口初始化失败。" (string 103) at this point.
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
 
   // Hosting the browser panes: the web engine's "app" scheme and shared GL

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/client_directory.h"
-#include "tests/account/scoped_environment.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -91,7 +91,7 @@ void PrintTo(const NoticeRow& row, std::ostream* os) { *os << row.name; }
 class NoticePageTest : public ::testing::TestWithParam<NoticeRow> {
  protected:
   test::TempDir root_;
-  test::ScopedEnvironment env_;
+  test::ScopedEnv env_;
 };
 
 TEST_P(NoticePageTest, ChoosesThePage) {

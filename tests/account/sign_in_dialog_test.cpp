@@ -34,7 +34,7 @@
 #include "protocol/md5.h"
 #include "resources/client/client_strings.h"
 #include "resources/client/client_windows.h"
-#include "tests/account/scoped_environment.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/exit_recorder.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gateway_datagrams.h"
@@ -169,7 +169,7 @@ class SignInDialogTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::string db_ = (dir_ / "gateway.db").string();
-  test::ScopedEnvironment env_;
+  test::ScopedEnv env_;
   test::StandInBrowsers browsers_;
   test::MessageBoxScript boxes_;
   test::ExitRecorder exits_;

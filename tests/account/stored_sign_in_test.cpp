@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "tests/account/scoped_environment.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,7 +32,7 @@ class StoredSignInTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  test::ScopedEnvironment env_;
+  test::ScopedEnv env_;
 };
 
 TEST_F(StoredSignInTest, ReadsEveryValue) {

@@ -9,8 +9,9 @@
 
 namespace yarro::test {
 
-// Sets environment variables for the life of the object and puts back what
-// was there before (or unsets them).
+// Sets (or unsets) environment variables for the life of the object and
+// puts back what was there before, in reverse order, so a variable set
+// twice ends as it began.
 //
 //   ScopedEnv env({{"YARRO_HOME", home}, {"XDG_CONFIG_HOME", config}});
 class ScopedEnv {
@@ -27,13 +28,23 @@ class ScopedEnv {
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
+  ScopedEnv() = default;
+
   void Set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    Save(name);
     ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void Unset(const std::string& name) {
+    Save(name);
+    ::unsetenv(name.c_str());
   }
 
  private:
+  void Save(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+  }
+
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
