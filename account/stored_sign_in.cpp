@@ -94,9 +94,9 @@ StoredSignIn LoadStoredSignIn() {
   return loaded;
 }
 
-bool SaveStoredSignIn(const SignInToSave& signIn) {
-  std::optional<RegistryKey> key = RegistryKey::Create(kHistoryKeyPath);
-  if (!key) return false;
+namespace {
+
+bool WriteSignIn(RegistryKey* key, const SignInToSave& signIn) {
   const std::optional<std::string> count = ReadText(*key, kCountValue);
   if (!count && !key->SetString(kCountValue, "0")) return false;
   const std::uint32_t listed = count ? std::min(ReadSettingsNumber(*count), kMaxListedAccounts) : 0;
@@ -130,6 +130,19 @@ bool SaveStoredSignIn(const SignInToSave& signIn) {
   key->SetString(kCountValue, std::to_string(listed + 1));
   key->SetString(ListValueName(listed + 1), signIn.account);
   return true;
+}
+
+}  // namespace
+
+bool SaveStoredSignIn(const SignInToSave& signIn) {
+  std::optional<RegistryKey> key = RegistryKey::Create(kHistoryKeyPath);
+  if (!key) return false;
+  // The values go in one transaction: one sync of the store's file instead
+  // of one per value, on the way from the sign-in to the signed-in window.
+  // Should the batch not start (the store busy), each value goes on its own.
+  const bool batched = key->BeginBatch();
+  const bool written = WriteSignIn(&*key, signIn);
+  return (!batched || key->CommitBatch()) && written;
 }
 
 }  // namespace yarro

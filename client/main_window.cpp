@@ -109,7 +109,15 @@ void MainWindow::OnSignedIn() {
     // rather than stay hidden for good.
     EnterSignedIn();
     SetTrayOnline(false);
+    return;
   }
+  // The pages are made (hidden, with the window) while the check is out, so
+  // that the portal page loads meanwhile instead of after the answer.
+  MakePages();
+}
+
+void MainWindow::MakePages() {
+  if (pages_ == nullptr) pages_ = new ContentPages(state_.Session(), clientArea_);
 }
 
 unsigned MainWindow::ActivateInstance(unsigned wParam) {
@@ -222,7 +230,7 @@ void MainWindow::EnterSignedIn() {
     move(area.center() - QPoint(kSignedInWidth / 2, kSignedInHeight / 2));
   }
 
-  pages_ = new ContentPages(state_.Session(), clientArea_);
+  MakePages();
   setEnabled(true);
   show();
   layout_.Anchor(pages_, 0, {clientArea_, EDGE_TOP, 0}, {clientArea_, EDGE_LEFT, 0},

@@ -89,6 +89,7 @@ class MainWindow : public QWidget {
   void OnVersionReply(const PendingRequest& record);
   void OnForcedSignOut(const PendingRequest& record);
   void SendKeepAlive();
+  void MakePages();
 
   ClientState& state_;
   WindowHandle handle_ = 0;

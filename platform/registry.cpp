@@ -126,9 +126,27 @@ std::optional<RegistryKey> RegistryKey::OpenExisting(const std::string& path) {
   return key;
 }
 
+bool RegistryKey::BeginBatch() {
+  if (db_ == nullptr || batch_ || !Exec(db_, "BEGIN IMMEDIATE")) return false;
+  batch_ = true;
+  batchFailed_ = false;
+  return true;
+}
+
+bool RegistryKey::CommitBatch() {
+  if (!batch_) return false;
+  batch_ = false;
+  if (!batchFailed_ && Exec(db_, "COMMIT")) return true;
+  Exec(db_, "ROLLBACK");
+  return false;
+}
+
 bool RegistryKey::Set(const std::string& name, RegistryType type, const void* data, std::size_t size) {
-  if (db_ == nullptr || size > 0x7FFFFFFF) return false;
-  if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
+  if (db_ == nullptr || size > 0x7FFFFFFF) {
+    if (batch_) batchFailed_ = true;
+    return false;
+  }
+  if (!batch_ && !Exec(db_, "BEGIN IMMEDIATE")) return false;
   SqliteStatement key(db_, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
   SqliteStatement value(db_,
                   "INSERT OR REPLACE INTO registry_values(key_path, name, type, data) VALUES (?1, ?2, ?3, ?4)");
@@ -143,6 +161,10 @@ bool RegistryKey::Set(const std::string& name, RegistryType type, const void* da
     value.BindInt(3, static_cast<std::int64_t>(type));
     value.BindBlob(4, data, size);
     ok = value.Step() == SQLITE_DONE;
+  }
+  if (batch_) {
+    batchFailed_ = batchFailed_ || !ok;
+    return ok;
   }
   if (ok && Exec(db_, "COMMIT")) return true;
   Exec(db_, "ROLLBACK");

@@ -56,6 +56,13 @@ class RegistryKey {
   // False when there was no such value.
   bool DeleteValue(const std::string& name);
 
+  // Several writes as one transaction, so they cost one sync of the file
+  // and land together or not at all: Set calls between BeginBatch and
+  // CommitBatch join it. CommitBatch is false, keeping none of them, when
+  // any of them failed.
+  bool BeginBatch();
+  bool CommitBatch();
+
   const std::string& path() const { return path_; }
 
  private:
@@ -64,6 +71,8 @@ class RegistryKey {
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  bool batch_ = false;
+  bool batchFailed_ = false;
 };
 
 // The store's file: $YARRO_HOME/registry.db.

@@ -2,7 +2,6 @@
 #include "updater/update_dialog.h"
 
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 
@@ -14,6 +13,7 @@
 #include "platform/file_tree.h"
 #include "platform/process_list.h"
 #include "platform/process_start.h"
+#include "platform/ui/about_entry.h"
 #include "platform/ui/exit_hook.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pictures.h"
@@ -70,10 +70,7 @@ UpdateDialog::UpdateDialog(UpdateSettings settings, QWidget* parent)
 
   connect(run_button_, &QPushButton::clicked, this, &UpdateDialog::OnRunClient);
   connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
-  // The desktop gives no access to the window's system menu: the about entry
-  // is the window's context menu instead.
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, &UpdateDialog::ShowAboutMenu);
+  AddAboutEntry(this, UpdaterStrings().Text(IDS_UPDATER_ABOUT_ENTRY), [this] { ShowUpdaterAboutBox(this); });
 
   timer1_.setSingleShot(true);  // the flow runs once
   connect(&timer1_, &QTimer::timeout, this, &UpdateDialog::OnTimer1);
@@ -172,13 +169,6 @@ void UpdateDialog::OnRunClient() {
   StartProgram(InClient(settings_.client_program).string(), ShowMode::kNormal, working_directory);
   StartProgram(InClient(settings_.helper_program).string(), ShowMode::kNormal, working_directory);
   accept();
-}
-
-void UpdateDialog::ShowAboutMenu(const QPoint& at) {
-  QMenu menu(this);
-  menu.addAction(UpdaterStrings().Text(IDS_UPDATER_ABOUT_ENTRY), this,
-                 [this] { ShowUpdaterAboutBox(this); });
-  menu.exec(mapToGlobal(at));
 }
 
 void UpdateDialog::SetStatus(const QString& text) {

@@ -48,7 +48,6 @@ class UpdateDialog : public QDialog {
   void StopClient();
   void InstallFiles();
   void OnRunClient();
-  void ShowAboutMenu(const QPoint& at);
   void SetStatus(const QString& text);
   void ShowArchiveError(const QString& detail);
   std::filesystem::path InClient(const std::string& name) const;

@@ -100,6 +100,27 @@ TEST_F(RegistryTest, DeleteValueRemovesOnlyThatValue) {
 
 // Two processes writing the same file at once: neither call fails, nothing
 // is lost, and exactly one of them creates the shared key.
+// A batch lands whole when committed, and not at all when one of its
+// writes failed; other readers see nothing of it before.
+TEST_F(RegistryTest, BatchLandsTogetherOrNotAtAll) {
+  auto key = RegistryKey::Create("SOFTWARE\\Batch");
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(key->BeginBatch());
+  EXPECT_TRUE(key->SetString("a", "1"));
+  EXPECT_TRUE(key->SetString("b", "2"));
+  EXPECT_FALSE(RegistryKey::OpenExisting("SOFTWARE\\Batch")->GetString("a"));
+  EXPECT_TRUE(key->CommitBatch());
+  EXPECT_EQ(RegistryKey::OpenExisting("SOFTWARE\\Batch")->GetString("b"), "2");
+
+  ASSERT_TRUE(key->BeginBatch());
+  EXPECT_TRUE(key->SetString("a", "changed"));
+  const char byte = 0;
+  EXPECT_FALSE(key->SetBinary("huge", &byte, 0x80000000u));  // refused before anything is read
+  EXPECT_FALSE(key->CommitBatch());
+  EXPECT_EQ(key->GetString("a"), "1");
+  EXPECT_FALSE(key->CommitBatch());  // no batch open
+}
+
 TEST_F(RegistryTest, TwoProcessesAtOnce) {
   constexpr int kWrites = 200;
   ASSERT_TRUE(RegistryKey::Create("SOFTWARE\\Warmup"));  // the file and tables exist
