@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -35,6 +36,12 @@ class XvfbDisplay {
     while (::poll(&wait, 1, 20000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(ready[0]);
     if (!number.empty()) name_ = ":" + number;
+  }
+  // Asked to stop (not killed), so that it removes its socket and lock in
+  // /tmp itself.
+  ~XvfbDisplay() {
+    if (process_ && process_->started() && !process_->HasEnded()) ::kill(process_->pid(), SIGTERM);
+    if (process_ && process_->started()) process_->Wait();
   }
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
