@@ -214,7 +214,7 @@ void MainWindow::SendKeepAlive() {
 
 void MainWindow::EnterSignedIn() {
   enteredSignedIn_ = true;
-  // 1. The history file opens here with the system messages.
+  state_.Log().Open(MessageLog::DefaultPath(), state_.Session().Account());
   state_.Session().RegisterPushWindow(CMD_FORCED_SIGN_OUT, handle_);
   keepAlive_.Start();
   SendKeepAlive();

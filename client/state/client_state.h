@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/message_log.h"
 #include "platform/instance_lock.h"
 #include "platform/ui/qt_notification_sink.h"
 #include "platform/ui/tray_icon.h"
@@ -84,14 +85,15 @@ class ClientState {
   QWidget* HelpWindow() const { return helpWindow_.data(); }
   void SetHelpWindow(QWidget* window) { helpWindow_ = window; }
 
-  // The history file. It joins the state with the system messages; until
-  // then there is nothing to open or close.
-  void CloseMessageLog() {}
+  // The history file, opened when the main window enters the signed-in
+  // state and closed on every way out that hands over to another process.
+  MessageLog& Log() { return log_; }
 
  private:
   QtNotificationSink sink_;  // declared before the session: made first, gone last
   GatewaySession session_;
   InstanceLock singleInstance_;
+  MessageLog log_;
   int state_ = kSignedOut;
   bool locked_ = false;
   bool versionCheckSent_ = false;

@@ -11,7 +11,7 @@ namespace yarro {
 void TerminateClient() {
   ClientState* state = ClientState::Instance();
   if (state != nullptr) {
-    state->CloseMessageLog();
+    state->Log().Close();
     state->Session().Channel().ReleaseChannel();
   }
   QThread::msleep(kTerminateWaitMs);
