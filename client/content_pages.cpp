@@ -34,7 +34,7 @@ ContentPages::ContentPages(GatewaySession& session, QWidget* parent) : QWidget(p
   BuildDialog(pages_, PagesTemplate());
   portal_ = new PortalPane(pages_);
   ReplacePlaceholder(pages_, IDC_PORTAL_PANE, portal_);
-  history_ = new QWidget(pages_);
+  history_ = new ::yarro::HistoryPage(session_, [this] { SetMode(kPortal); }, pages_);
   ReplacePlaceholder(pages_, IDC_HISTORY_PAGE, history_);
   FillWithPages();
   SetMode(kPortal);

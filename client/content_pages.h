@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "client/history_page.h"
+
 namespace yarro {
 
 class GatewaySession;
@@ -25,8 +27,7 @@ class ContentPages : public QWidget {
   int Mode() const { return mode_; }
 
   PortalPane* Portal() const { return portal_; }
-  // Where the history page goes; an empty page until the history exists.
-  QWidget* HistoryPage() const { return history_; }
+  ::yarro::HistoryPage* HistoryPage() const { return history_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -37,7 +38,7 @@ class ContentPages : public QWidget {
   GatewaySession& session_;
   QWidget* pages_ = nullptr;  // the child dialog (template 131)
   PortalPane* portal_ = nullptr;
-  QWidget* history_ = nullptr;
+  ::yarro::HistoryPage* history_ = nullptr;
   int mode_ = kPortal;
 };
 

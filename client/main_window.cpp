@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <cstdio>
 
 #include "account/help_window.h"
 #include "account/session_url.h"
@@ -18,6 +17,7 @@
 #include "client/portal_pane.h"
 #include "client/state/client_state.h"
 #include "client/state/terminate_client.h"
+#include "client/update_hand_off.h"
 #include "platform/ui/about_entry.h"
 #include "platform/ui/exit_hook.h"
 #include "platform/ui/message_box.h"
@@ -117,7 +117,11 @@ void MainWindow::OnSignedIn() {
 }
 
 void MainWindow::MakePages() {
-  if (pages_ == nullptr) pages_ = new ContentPages(state_.Session(), clientArea_);
+  if (pages_ != nullptr) return;
+  // The history page lists the file's messages and stores those that come,
+  // so the file opens before the pages are made.
+  if (!state_.Log().IsOpen()) state_.Log().Open(MessageLog::DefaultPath(), state_.Session().Account());
+  pages_ = new ContentPages(state_.Session(), clientArea_);
 }
 
 unsigned MainWindow::ActivateInstance(unsigned wParam) {
@@ -180,11 +184,12 @@ void MainWindow::OnVersionReply(const PendingRequest& record) {
   if (channel != nullptr && channel->DecryptReceived()) {
     notice = ReadVersionNotice(channel->PlainBody(), channel->PlainLength());
   }
-  if (notice && notice->updateAvailable) {
-    // The hand-over to the updater is not part of this client yet: it goes
-    // on signed in as when no update is offered.
-    std::fprintf(stderr, "YarroNetBar: an update is offered (%s); going on without it\n",
-                 notice->mandatory ? "mandatory" : "optional");
+  if (notice && notice->updateAvailable && !enteredSignedIn_) {
+    // The updater takes over: no keep-alive goes out meanwhile (timer 100).
+    keepAlive_.Stop();
+    if (notice->mandatory) ForceUpdate(state_, *this, notice->argument);
+    else OfferOptionalUpdate(state_, *this, notice->argument);
+    return;
   }
   // A reply that is empty or does not decipher is taken as "no update" too.
   if (!enteredSignedIn_) EnterSignedIn();
@@ -214,7 +219,7 @@ void MainWindow::SendKeepAlive() {
 
 void MainWindow::EnterSignedIn() {
   enteredSignedIn_ = true;
-  state_.Log().Open(MessageLog::DefaultPath(), state_.Session().Account());
+  if (!state_.Log().IsOpen()) state_.Log().Open(MessageLog::DefaultPath(), state_.Session().Account());
   state_.Session().RegisterPushWindow(CMD_FORCED_SIGN_OUT, handle_);
   keepAlive_.Start();
   SendKeepAlive();

@@ -10,6 +10,9 @@
 #                                virtual display, driven with xdotool
 #   ./scripts/demo.sh --auto     seeds automatic sign-in instead
 #   ./scripts/demo.sh --probe    the protocol alone, with the command-line probe
+#   ./scripts/demo.sh --update   an update published and picked up: the client
+#                                asks, the updater installs and starts the
+#                                new client (on a virtual display)
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,7 +22,8 @@ for arg in "$@"; do
   case "$arg" in
     --probe) mode=probe ;;
     --auto) auto=1 ;;
-    *) echo "usage: $0 [--auto | --probe]" >&2; exit 64 ;;
+    --update) mode=update; auto=1 ;;
+    *) echo "usage: $0 [--auto | --probe | --update]" >&2; exit 64 ;;
   esac
 done
 
@@ -28,6 +32,7 @@ done
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target yarro-gatewayd yarro-netbar-probe yarro-registry YarroNetBar
+[ "$mode" != update ] || cmake --build "$BUILD_DIR" -j "$(nproc)" --target YarroNetbarUpdate YarroNetbar_Manage
 
 GATEWAYD="$BUILD_DIR/tools/gatewayd/yarro-gatewayd"
 PROBE="$BUILD_DIR/tools/probe/yarro-netbar-probe"
@@ -35,7 +40,18 @@ REGISTRY="$BUILD_DIR/tools/registry/yarro-registry"
 CLIENT="$BUILD_DIR/client/YarroNetBar"
 work="$(mktemp -d)"
 pids=""
+killed_pids=""  # starters that only SIGKILL stops
+client_dir=""   # the update's installed client directory
+# Every process running from the update's client directory: the clients, the
+# updater and the refresh helper that the demo started.
+client_dir_pids() {
+  for entry in /proc/[0-9]*; do
+    case "$(readlink "$entry/exe" 2>/dev/null)" in "$client_dir"/*) echo "${entry#/proc/}" ;; esac
+  done
+}
 cleanup() {
+  for pid in $killed_pids; do kill -KILL "$pid" 2>/dev/null || true; done
+  if [ -n "$client_dir" ]; then for pid in $(client_dir_pids); do kill -KILL "$pid" 2>/dev/null || true; done; fi
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -82,7 +98,13 @@ if [ "$mode" = probe ]; then
   exit "$status"
 fi
 
-# The portal pages on a free loopback port.
+# The portal pages on a free loopback port (with --update, the update
+# archives too: the update server's base URL is the same).
+update_site=""
+if [ "$mode" = update ]; then
+  mkdir -p "$work/site/gateway"
+  update_site="location ~ ^/gateway/(update|manage)[.]zip\$ { root $work/site; }"
+fi
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 mkdir -p "$work/nginx"
 cat >"$work/nginx/nginx.conf" <<CONF
@@ -100,7 +122,7 @@ http {
   scgi_temp_path $work/nginx/scgi;
   types { text/html html htm shtml; }
   charset utf-8;
-  server { listen 127.0.0.1:$port; root $(pwd)/portal; }
+  server { listen 127.0.0.1:$port; root $(pwd)/portal; $update_site }
 }
 CONF
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
@@ -128,7 +150,7 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 fi
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ "$mode" = client ]; then
   step "starting the client on $DISPLAY: press 登录, then use it; it ends with 退出登录"
   status=0
   "$CLIENT" || status=$?
@@ -146,6 +168,11 @@ export QT_QPA_PLATFORM=xcb
 step "virtual display $DISPLAY; screenshots go to $shots"
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
+if [ "$mode" = update ]; then
+  . ./scripts/demo-update.sh
+  exit 0
+fi
 
 "$CLIENT" >"$work/client.log" 2>&1 &
 client_pid=$!
@@ -172,6 +199,23 @@ step "kept alive: $(grep 'keepalive demo_cafe' "$work/server.log" | tail -n 1 | 
 sleep 3  # the portal page renders
 import -window "$main" "$shots/main-window.png"
 step "main window shown with the portal page ($shots/main-window.png)"
+
+# A system message from the server: it pops up, and the history page keeps it.
+"$GATEWAYD" push --db "$db" --account demo_cafe --title "欢迎使用Yarro网吧网关" \
+  --content "演示网关已连接。这是服务器发来的一条系统消息，它也记在历史消息里。" \
+  --link "http://127.0.0.1:$port/gateway/help.shtml" >/dev/null
+popup=""
+wait_for 'popup="$(visible "^Yarro网吧 系统消息$")"; [ -n "$popup" ]' 30 || fail "no system-message popup"
+wait_for '"$GATEWAYD" status --db "$db" | grep -q "command=5 .*acks=1"' 30 || fail "the message was not acknowledged"
+sleep 1
+import -window "$popup" "$shots/system-message.png"
+step "system message shown and acknowledged ($shots/system-message.png); closing it"
+xdotool windowfocus --sync "$popup" key Escape
+wait_for '[ -z "$(visible "^Yarro网吧 系统消息$")" ]' 10 || fail "the popup did not close"
+xdotool windowfocus --sync "$main" key alt+v m
+sleep 1
+import -window "$main" "$shots/history.png"
+step "history page lists the message ($shots/history.png)"
 
 "$GATEWAYD" kick --db "$db" --account demo_cafe >/dev/null
 step "forced sign-out sent from the server"

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "client/message_log.h"
 #include "platform/instance_lock.h"
@@ -89,6 +90,14 @@ class ClientState {
   // state and closed on every way out that hands over to another process.
   MessageLog& Log() { return log_; }
 
+  // The pulse that releases the system-message popups held while the client
+  // was locked (the lock dialog gives it when it unlocks). The history page
+  // sets what it does for its life; without a page it does nothing.
+  void SetHeldPopupsRelease(std::function<void()> release) { releaseHeldPopups_ = std::move(release); }
+  void ReleaseHeldPopups() {
+    if (releaseHeldPopups_) releaseHeldPopups_();
+  }
+
  private:
   QtNotificationSink sink_;  // declared before the session: made first, gone last
   GatewaySession session_;
@@ -98,6 +107,7 @@ class ClientState {
   bool locked_ = false;
   bool versionCheckSent_ = false;
   ReloginRequest relogin_;
+  std::function<void()> releaseHeldPopups_;
   QPointer<QWidget> mainWindow_;
   QPointer<TrayIcon> mainTray_;
   QPointer<QWidget> lockDialog_;

@@ -47,6 +47,24 @@ const DialogTemplate& PortalPaneTemplate() {
   return table;
 }
 
+const DialogTemplate& HistoryPageTemplate() {
+  // 500 x 380 units is the page in the signed-in window (750 x 570 pixels);
+  // the page's anchored layout places the controls at every size.
+  static const DialogTemplate table{
+      136,
+      "",
+      {500, 380},
+      {
+          {IDC_MESSAGE_LIST, ControlKind::ListView, {0, 0, 500, 190}, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP},
+          {IDC_MESSAGE_LINE, ControlKind::Static, {0, 190, 500, 13}, "", WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE},
+          {IDC_MESSAGE_TEXT, ControlKind::RichEdit, {0, 203, 500, 170}, "",
+           WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY},
+          {IDC_BACK_TO_PORTAL, ControlKind::Button, {480, 373, 20, 7}, "返回主界面",
+           WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+      }};
+  return table;
+}
+
 const DialogTemplate& SignInTemplate() {
   // 413 x 280 units is picture 174 (620 x 420 pixels); its banner ends with
   // the rule 179 at y = 59 pixels (39 units). The left part takes the
@@ -78,6 +96,26 @@ const DialogTemplate& HelpWindowTemplate() {
   return table;
 }
 
+const DialogTemplate& SystemMessagePopupTemplate() {
+  // 200 x 140 units (300 x 210 pixels): the texts stand in the rectangle
+  // the popup draws from 10 pixels below its top to 35 above its bottom;
+  // the button sits in those last 35 pixels.
+  static const DialogTemplate table{
+      145,
+      "Yarro网吧 系统消息",
+      {200, 140},
+      {
+          {IDC_POPUP_TITLE, ControlKind::Static, {12, 10, 176, 10}, "", SS_LEFT},
+          {IDC_POPUP_CONTENT, ControlKind::Edit, {12, 12, 176, 72}, "",
+           WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY},
+          {IDC_POPUP_LINK_LABEL, ControlKind::Static, {12, 90, 46, 10}, "详情请点击:", WS_VISIBLE | SS_LEFT},
+          {IDC_POPUP_LINK, ControlKind::Edit, {58, 90, 130, 10}, "", WS_VISIBLE | ES_READONLY},
+          {IDCANCEL, ControlKind::Button, {148, 121, 40, 14}, "关闭",
+           WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      }};
+  return table;
+}
+
 const MenuTemplate& MainMenuTemplate() {
   // The lock, the reconnect, the options and the password change join these
   // menus with their dialogs.
@@ -85,7 +123,7 @@ const MenuTemplate& MainMenuTemplate() {
       137,
       {
           {0, "文件(&F)", {{ID_EXIT_CLIENT, "退出登录(&X)..."}}},
-          {0, "查看(&V)", {{ID_SHOW_PORTAL, "主界面(&I)..."}}},
+          {0, "查看(&V)", {{ID_SHOW_PORTAL, "主界面(&I)..."}, {ID_SHOW_HISTORY, "历史消息(&M)"}}},
           {0, "帮助(&H)", {{ID_ONLINE_HELP, "在线帮助(&O)..."}, {ID_ABOUT, "关于(&A)..."}}},
       }};
   return table;

@@ -12,8 +12,10 @@ const DialogTemplate& MainWindowTemplate();     // 102
 const DialogTemplate& ContentPagesTemplate();   // 130
 const DialogTemplate& PagesTemplate();          // 131: the portal pane and the history page
 const DialogTemplate& PortalPaneTemplate();     // 135
+const DialogTemplate& HistoryPageTemplate();    // 136
 const DialogTemplate& SignInTemplate();         // 139
 const DialogTemplate& HelpWindowTemplate();     // 141
+const DialogTemplate& SystemMessagePopupTemplate();  // 145
 const MenuTemplate& MainMenuTemplate();         // 137, the main window's menu bar
 const MenuTemplate& TrayMenuTemplate();         // 161, its first pop-up is the tray menu
 
@@ -38,6 +40,18 @@ inline constexpr int IDC_PAGES = 1046;          // 130: the child dialog 131
 inline constexpr int IDC_PORTAL_PANE = 1047;    // 131: the portal pane (135)
 inline constexpr int IDC_HISTORY_PAGE = 1048;   // 131: the history page's place
 inline constexpr int IDC_BROWSER = 1000;        // 135, 141: the web browser control
+
+// Controls of the history page (136).
+inline constexpr int IDC_MESSAGE_LIST = 1033;   // the list of messages, newest first
+inline constexpr int IDC_MESSAGE_LINE = 1034;   // one-line detail of the selected message
+inline constexpr int IDC_MESSAGE_TEXT = 1006;   // its content and link, links clickable
+inline constexpr int IDC_BACK_TO_PORTAL = 1046; // "返回主界面"
+
+// Controls of the system-message popup (145); its "关闭" button is IDCANCEL.
+inline constexpr int IDC_POPUP_TITLE = 1023;    // hidden: set, not shown
+inline constexpr int IDC_POPUP_CONTENT = 1028;
+inline constexpr int IDC_POPUP_LINK_LABEL = 1030;
+inline constexpr int IDC_POPUP_LINK = 1025;
 
 // Commands of menus 137 and 161.
 inline constexpr int ID_EXIT_CLIENT = 32774;

@@ -232,9 +232,8 @@ TEST_F(MainWindowTest, EnterIsSwallowed) {
   EXPECT_TRUE(boxes_.shown().empty());
 }
 
-// A version check that fails or offers an update still leads to the
-// signed-in window (the hand-over to the updater is not part of this client
-// yet).
+// A version check that fails still leads to the signed-in window (an
+// offered update: update_hand_off_test.cpp).
 TEST_F(MainWindowTest, FailedVersionCheckStillShowsTheSignedInWindow) {
   SignIn();
   PendingRequest record;
@@ -243,14 +242,6 @@ TEST_F(MainWindowTest, FailedVersionCheckStillShowsTheSignedInWindow) {
   EXPECT_TRUE(window_->HasEnteredSignedIn());
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(window_->Tray().Icon().IconId(), IDI_OFFLINE);
-}
-
-TEST_F(MainWindowTest, OfferedUpdateTakesTheSignedInPathForNow) {
-  Set("update-available", "1");
-  Set("update-argument", "1.5");
-  SignInAndEnter();
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(MainWindowTest, VersionCheckIsSentOncePerProcess) {

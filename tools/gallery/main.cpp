@@ -20,6 +20,7 @@
 #include "platform/ui/string_table.h"
 #include "resources/client/client_strings.h"
 #include "tools/gallery/gallery_pieces.h"
+#include "tools/gallery/message_shots.h"
 #include "tools/gallery/window_shots.h"
 
 namespace {
@@ -27,7 +28,8 @@ namespace {
 std::vector<yarro::GalleryShot> AllShots() {
   std::vector<yarro::GalleryShot> shots;
   for (auto&& part : {yarro::ButtonShots(), yarro::CheckBoxShots(), yarro::EditShots(),
-                      yarro::AnchoredWindowShots({QSize(400, 300), QSize(640, 480)}), yarro::WindowShots()}) {
+                      yarro::AnchoredWindowShots({QSize(400, 300), QSize(640, 480)}), yarro::WindowShots(),
+                      yarro::MessageShots()}) {
     shots.insert(shots.end(), part.begin(), part.end());
   }
   return shots;

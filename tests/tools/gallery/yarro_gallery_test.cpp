@@ -35,6 +35,18 @@ int DarkPixels(const QImage& image, const QRect& area) {
   return dark;
 }
 
+// Pixels of the popup's link text: blue RGB(0,0,255) or close to it.
+int LinkBluePixels(const QImage& image) {
+  int blue = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      blue += qBlue(pixel) > 200 && qRed(pixel) < 80 && qGreen(pixel) < 80 ? 1 : 0;
+    }
+  }
+  return blue;
+}
+
 // The gallery's own run: the caller's settings store, configuration and
 // runtime directories point at a temporary directory.
 class YarroGallery : public ::testing::Test {
@@ -85,6 +97,22 @@ TEST_F(YarroGallery, GrabWritesTheClientWindowsWithTheirPagesLoaded) {
 
   // The about dialog is its picture's 420 x 240 pixels.
   EXPECT_EQ(Load(dir_, "about.png").size(), QSize(420, 240));
+
+  // The system-message popups (300 x 210): the blue link line shows only
+  // with a link.
+  const QImage withLink = Load(dir_, "popup_link.png");
+  const QImage noLink = Load(dir_, "popup_no_link.png");
+  ASSERT_EQ(withLink.size(), QSize(300, 210));
+  ASSERT_EQ(noLink.size(), QSize(300, 210));
+  EXPECT_GT(LinkBluePixels(withLink), 50);
+  EXPECT_EQ(LinkBluePixels(noLink), 0);
+
+  // The history page at its place in the signed-in window: the list over
+  // the detail line, which stands on RGB(140,169,229) from the middle down.
+  const QImage history = Load(dir_, "history_page.png");
+  ASSERT_EQ(history.size(), QSize(750, 575));
+  EXPECT_EQ(history.pixel(600, 575 / 2 + 10), qRgb(140, 169, 229));
+  EXPECT_GT(DarkPixels(history, QRect(QPoint(0, 0), QPoint(749, 100))), 500);
 
   // The gallery's sign-in settings are its own: the caller's store stays
   // untouched.
