@@ -9,7 +9,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "account/change_password_dialog.h"
 #include "account/help_window.h"
+#include "account/lock_dialog.h"
+#include "account/options_dialog.h"
+#include "account/restart_hand_off.h"
 #include "account/session_url.h"
 #include "account/sign_in_dialog.h"
 #include "client/about_dialog.h"
@@ -250,10 +254,28 @@ void MainWindow::ShowMainWindow() {
   showNormal();
   raise();
   activateWindow();
+  ReloadPortal();
+}
+
+void MainWindow::ReloadPortal() {
   if (pages_ != nullptr && pages_->Portal() != nullptr) {
     pages_->Portal()->Navigate(AddressToUrl(PortalAddress(kPortalStartPage)));
     pages_->Portal()->Refresh();
   }
+}
+
+void MainWindow::LockClient() {
+  state_.SetLocked(true);
+  // Esc ends the lock dialog without unlocking: a new one comes up at once.
+  // (The loop also stops should the client be signed out meanwhile: a
+  // forced sign-out ends the process.)
+  while (state_.Locked() && state_.SignedIn()) {
+    LockDialog lock(this);
+    connect(&lock, &LockDialog::UnlockAttempted, this, &MainWindow::ReloadPortal);
+    lock.exec();
+  }
+  tray_.AddOnline();
+  show();
 }
 
 void MainWindow::ExitClient(bool trayForm) {
@@ -307,6 +329,19 @@ void MainWindow::OnCommand(int commandId) {
       break;
     case ID_SHOW_HISTORY:
       if (pages_ != nullptr) pages_->SetMode(ContentPages::kHistory);
+      break;
+    case ID_LOCK_CLIENT: LockClient(); break;
+    case ID_RECONNECT: RestartForSignIn(); break;
+    case ID_OPTIONS: {
+      OptionsDialog options(this);
+      options.exec();
+      break;
+    }
+    case ID_CHANGE_PASSWORD:
+      if (!state_.Locked()) {
+        ChangePasswordDialog change(this);
+        change.exec();
+      }
       break;
     case ID_ONLINE_HELP: OpenHelp(); break;
     case ID_ABOUT: ShowAboutDialog(this); break;

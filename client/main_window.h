@@ -70,6 +70,10 @@ class MainWindow : public QWidget {
   void ExitClient(bool trayForm);
   void OpenHelp();
   void SetTrayOnline(bool online);
+  // Command 32775: the lock dialog, again and again until it unlocks.
+  void LockClient();
+  // The portal start page without the session parameters, reloaded.
+  void ReloadPortal();
 
   bool HasEnteredSignedIn() const { return enteredSignedIn_; }
   ContentPages* Pages() const { return pages_; }

@@ -116,14 +116,84 @@ const DialogTemplate& SystemMessagePopupTemplate() {
   return table;
 }
 
+const DialogTemplate& LockTemplate() {
+  // 320 x 213 units is picture 175 (480 x 320 pixels, the last third of a
+  // unit left to the picture's edge). The notice's trailing blank is the
+  // dialog's own text.
+  static const DialogTemplate table{
+      142,
+      "程序已锁定",
+      {320, 213},
+      {
+          {IDC_LOCK_NOTICE, ControlKind::Static, {20, 50, 280, 12}, "本程序正在运行中,且已被锁定. ",
+           WS_VISIBLE | SS_CENTER},
+          {0, ControlKind::Static, {90, 82, 30, 10}, "账号:"},
+          {IDC_LOCK_ACCOUNT, ControlKind::Edit, {122, 80, 110, 13}, "", WS_VISIBLE | WS_TABSTOP | ES_READONLY},
+          {0, ControlKind::Static, {90, 104, 30, 10}, "密码:"},
+          {IDC_LOCK_PASSWORD, ControlKind::Edit, {122, 102, 110, 13}, "", WS_VISIBLE | WS_TABSTOP | ES_PASSWORD},
+          {IDC_UNLOCK, ControlKind::Button, {135, 134, 50, 16}, "解除锁定",
+           WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      }};
+  return table;
+}
+
+const DialogTemplate& OptionsTemplate() {
+  // 200 x 112 units (300 x 168 pixels): the boxes stand above the rule at
+  // y = 105 pixels (70 units), the buttons below it.
+  static const DialogTemplate table{
+      164,
+      "选项设置",
+      {200, 112},
+      {
+          {IDC_AUTORUN, ControlKind::Button, {30, 14, 140, 10}, "开机自动运行", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+          {IDC_OPTIONS_REMEMBER_PASSWORD, ControlKind::Button, {30, 32, 140, 10}, "自动保存密码",
+           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+          {IDC_OPTIONS_AUTO_SIGN_IN, ControlKind::Button, {30, 50, 140, 10}, "自动登录",
+           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+          {IDC_STORE_OPTIONS, ControlKind::Button, {60, 84, 50, 16}, "确定",
+           WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON},
+          {IDCANCEL, ControlKind::Button, {130, 84, 50, 16}, "取消", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+      }};
+  return table;
+}
+
+const DialogTemplate& ChangePasswordTemplate() {
+  // 220 x 100 units (330 x 150 pixels): three rows of boxes above the
+  // etched rule the dialog draws at y = 105 to 107 pixels (70 units), the
+  // buttons below it.
+  static const DialogTemplate table{
+      143,
+      "修改密码",
+      {220, 100},
+      {
+          {0, ControlKind::Static, {10, 12, 50, 10}, "旧口令:", WS_VISIBLE | SS_RIGHT},
+          {IDC_OLD_PASSWORD, ControlKind::Edit, {64, 10, 90, 13}, "",
+           WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_PASSWORD},
+          {0, ControlKind::Static, {158, 12, 56, 10}, "(6-16位字符)"},
+          {0, ControlKind::Static, {10, 32, 50, 10}, "新口令:", WS_VISIBLE | SS_RIGHT},
+          {IDC_NEW_PASSWORD, ControlKind::Edit, {64, 30, 90, 13}, "", WS_VISIBLE | WS_TABSTOP | ES_PASSWORD},
+          {0, ControlKind::Static, {158, 32, 56, 10}, "(6-16位字符)"},
+          {0, ControlKind::Static, {10, 52, 50, 10}, "新口令确认:", WS_VISIBLE | SS_RIGHT},
+          {IDC_NEW_PASSWORD_AGAIN, ControlKind::Edit, {64, 50, 90, 13}, "",
+           WS_VISIBLE | WS_TABSTOP | ES_PASSWORD},
+          {IDC_PASSWORD_CHANGE, ControlKind::Button, {52, 78, 50, 16}, "修改",
+           WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+          {IDCANCEL, ControlKind::Button, {118, 78, 50, 16}, "取消", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+      }};
+  return table;
+}
+
 const MenuTemplate& MainMenuTemplate() {
-  // The lock, the reconnect, the options and the password change join these
-  // menus with their dialogs.
+  // "修改密码" has no place of its own in menu 137; it stands with the
+  // sign-in options.
   static const MenuTemplate table{
       137,
       {
-          {0, "文件(&F)", {{ID_EXIT_CLIENT, "退出登录(&X)..."}}},
+          {0, "文件(&F)",
+           {{ID_LOCK_CLIENT, "锁定程序(&L)..."}, {ID_RECONNECT, "重新连接(&R)..."}, {0, ""},
+            {ID_EXIT_CLIENT, "退出登录(&X)..."}}},
           {0, "查看(&V)", {{ID_SHOW_PORTAL, "主界面(&I)..."}, {ID_SHOW_HISTORY, "历史消息(&M)"}}},
+          {0, "设置(&S)", {{ID_OPTIONS, "登录选项设置(&O)..."}, {ID_CHANGE_PASSWORD, "修改密码(&P)..."}}},
           {0, "帮助(&H)", {{ID_ONLINE_HELP, "在线帮助(&O)..."}, {ID_ABOUT, "关于(&A)..."}}},
       }};
   return table;

@@ -16,6 +16,9 @@ const DialogTemplate& HistoryPageTemplate();    // 136
 const DialogTemplate& SignInTemplate();         // 139
 const DialogTemplate& HelpWindowTemplate();     // 141
 const DialogTemplate& SystemMessagePopupTemplate();  // 145
+const DialogTemplate& OptionsTemplate();        // 164
+const DialogTemplate& ChangePasswordTemplate();  // 143
+const DialogTemplate& LockTemplate();           // 142
 const MenuTemplate& MainMenuTemplate();         // 137, the main window's menu bar
 const MenuTemplate& TrayMenuTemplate();         // 161, its first pop-up is the tray menu
 
@@ -25,6 +28,8 @@ inline constexpr int IDI_OFFLINE = 166;         // offline tray icon
 inline constexpr int IDB_SIGN_IN_BACKGROUND = 174;
 inline constexpr int IDB_ABOUT_BACKGROUND = 177;
 inline constexpr int IDB_SIGN_IN_RULE = 179;    // drawn at y = 59 of the sign-in dialog
+inline constexpr int IDB_OPTIONS_BACKGROUND = 176;
+inline constexpr int IDB_LOCK_BACKGROUND = 175;  // 480 x 320, the lock dialog's background
 
 // Controls of the sign-in dialog (139).
 inline constexpr int IDC_PASSWORD = 1008;
@@ -53,7 +58,30 @@ inline constexpr int IDC_POPUP_CONTENT = 1028;
 inline constexpr int IDC_POPUP_LINK_LABEL = 1030;
 inline constexpr int IDC_POPUP_LINK = 1025;
 
+// Controls of the lock dialog (142).
+inline constexpr int IDC_LOCK_ACCOUNT = 1007;   // read-only: the signed-in account
+inline constexpr int IDC_LOCK_PASSWORD = 1008;
+inline constexpr int IDC_UNLOCK = 1013;         // "解除锁定", the default button
+inline constexpr int IDC_LOCK_NOTICE = 1029;
+
+// Controls of the password-change dialog (143); its "取消" button is IDCANCEL.
+inline constexpr int IDC_OLD_PASSWORD = 1011;
+inline constexpr int IDC_NEW_PASSWORD = 1014;
+inline constexpr int IDC_NEW_PASSWORD_AGAIN = 1012;
+inline constexpr int IDC_PASSWORD_CHANGE = 1016;       // "修改", the default button
+inline constexpr int IDC_PASSWORD_CHANGE_RULE = 101;   // the etched rule "ChgPwdSplitter"
+
+// Controls of the options dialog (164); its "取消" button is IDCANCEL.
+inline constexpr int IDC_AUTORUN = 1039;
+inline constexpr int IDC_OPTIONS_REMEMBER_PASSWORD = 1040;
+inline constexpr int IDC_OPTIONS_AUTO_SIGN_IN = 1041;
+inline constexpr int IDC_STORE_OPTIONS = 1043;
+
 // Commands of menus 137 and 161.
+inline constexpr int ID_CHANGE_PASSWORD = 32772;
+inline constexpr int ID_LOCK_CLIENT = 32775;
+inline constexpr int ID_OPTIONS = 32784;
+inline constexpr int ID_RECONNECT = 32785;
 inline constexpr int ID_EXIT_CLIENT = 32774;
 inline constexpr int ID_SHOW_PORTAL = 32776;
 inline constexpr int ID_SHOW_HISTORY = 32777;

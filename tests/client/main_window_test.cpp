@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <memory>
 
+#include "account/lock_dialog.h"
 #include "client/content_pages.h"
 #include "client/portal_pane.h"
 #include "client/state/client_state.h"
@@ -273,6 +275,84 @@ TEST_F(MainWindowTest, SecondStartBringsTheWindowBack) {
   window_->hide();
   EXPECT_EQ(window_->ActivateInstance(WM_ACTIVATE_INSTANCE), WM_ACTIVATE_INSTANCE);
   EXPECT_TRUE(window_->isVisible());
+}
+
+// Every command of the menu bar is there once signed in.
+TEST_F(MainWindowTest, MenuCarriesEveryCommand) {
+  SignInAndEnter();
+  for (int id : {ID_LOCK_CLIENT, ID_RECONNECT, ID_EXIT_CLIENT, ID_SHOW_PORTAL, ID_SHOW_HISTORY, ID_OPTIONS,
+                 ID_CHANGE_PASSWORD, ID_ONLINE_HELP, ID_ABOUT}) {
+    EXPECT_NE(MenuCommandById(window_->MenuBar(), id), nullptr) << id;
+  }
+}
+
+// The lock dialog while it is up, one step per dialog: the first is ended
+// with Esc (a new one comes at once), the second is unlocked.
+TEST_F(MainWindowTest, LockHoldsUntilThePasswordAndTheWindowComesBack) {
+  SignInAndEnter();
+  auto* portal = static_cast<test::StandInBrowser*>(window_->Pages()->Portal()->Browser());
+  const int refreshes = portal->refreshes;
+  int dialogs = 0;
+  bool checkedWhileLocked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* lock = qobject_cast<LockDialog*>(QApplication::activeModalWidget());
+    if (lock == nullptr || lock->property("seen").toBool()) return;
+    lock->setProperty("seen", true);
+    if (++dialogs == 1) {
+      EXPECT_TRUE(state_->Locked());
+      EXPECT_FALSE(window_->isVisible());
+      EXPECT_FALSE(window_->Tray().Icon().IsPresent());
+      EXPECT_TRUE(lock->Tray().IsPresent());
+      // A second start brings the lock dialog, not the main window.
+      EXPECT_EQ(window_->ActivateInstance(WM_ACTIVATE_INSTANCE), WM_ACTIVATE_INSTANCE);
+      EXPECT_FALSE(window_->isVisible());
+      EXPECT_TRUE(lock->isVisible());
+      // A failed keep-alive turns the lock dialog's icon, not the main one.
+      window_->SetTrayOnline(false);
+      EXPECT_EQ(lock->Tray().IconId(), IDI_OFFLINE);
+      EXPECT_EQ(lock->Tray().Tip(), ClientStrings().Text(IDS_TRAY_ONLINE_TIP));
+      EXPECT_FALSE(window_->Tray().Icon().IsPresent());
+      checkedWhileLocked = true;
+      QTest::keyClick(lock, Qt::Key_Escape);
+    } else {
+      ControlById<QLineEdit>(lock, IDC_LOCK_PASSWORD)->setText(QString::fromUtf8(kPassword));
+      lock->Unlock();
+    }
+  });
+  driver.start(10);
+  window_->OnCommand(ID_LOCK_CLIENT);
+  driver.stop();
+  EXPECT_TRUE(checkedWhileLocked);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_FALSE(state_->Locked());
+  EXPECT_EQ(state_->LockDialog(), nullptr);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->Tray().Icon().IsPresent());
+  EXPECT_GT(portal->refreshes, refreshes);  // the portal is reloaded after the attempt
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(MainWindowTest, ForcedSignOutWhileLockedStillEndsTheClient) {
+  SignInAndEnter();
+  bool kicked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* lock = qobject_cast<LockDialog*>(QApplication::activeModalWidget());
+    if (lock == nullptr) return;
+    if (!kicked) {
+      kicked = true;
+      Admin({"kick", "--db", db_, "--account", kAccount});
+    } else if (exits_.exited()) {
+      lock->done(IDCANCEL);  // the process would be gone: let the test go on
+    }
+  });
+  driver.start(20);
+  window_->OnCommand(ID_LOCK_CLIENT);
+  driver.stop();
+  EXPECT_EQ(exits_.codes(), std::vector<int>{0});
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text(), ClientStrings().Text(IDS_FORCED_SIGN_OUT));
 }
 
 TEST_F(MainWindowTest, AbandonedSignInEndsTheWindow) {
