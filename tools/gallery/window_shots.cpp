@@ -11,11 +11,15 @@
 #include <QWebEngineView>
 #include <string>
 
+#include "account/change_password_dialog.h"
+#include "account/lock_dialog.h"
+#include "account/options_dialog.h"
 #include "account/sign_in_dialog.h"
 #include "account/stored_sign_in.h"
 #include "client/about_dialog.h"
 #include "client/main_window.h"
 #include "client/portal_pane.h"
+#include "client/state/client_state.h"
 #include "platform/client_directory.h"
 #include "platform/registry.h"
 #include "platform/ui/menu_template.h"
@@ -129,8 +133,29 @@ GalleryShot AboutShot() {
   return shot;
 }
 
+// The settings dialogs, drawn as they open (the lock dialog shows the
+// account of the state's session, which has none here: a gallery signs in
+// nowhere). Shown for the grab, then closed without running their loops.
+template <class Dialog>
+GalleryShot DialogShot(const char* name) {
+  ClientState state;
+  Dialog dialog(nullptr);
+  dialog.show();
+  QCoreApplication::processEvents();
+  GalleryShot shot{QString::fromLatin1(name), dialog.grab().toImage()};
+  dialog.hide();
+  return shot;
+}
+
 }  // namespace
 
-std::vector<GalleryShot> WindowShots() { return {SignInShot(), MainWindowShot(), AboutShot()}; }
+std::vector<GalleryShot> WindowShots() {
+  return {SignInShot(),
+          MainWindowShot(),
+          AboutShot(),
+          DialogShot<LockDialog>("lock.png"),
+          DialogShot<OptionsDialog>("options.png"),
+          DialogShot<ChangePasswordDialog>("change_password.png")};
+}
 
 }  // namespace yarro

@@ -15,7 +15,8 @@ inline constexpr const char* kGalleryPortalPage = "portal_index.htm";
 // The client's windows as the operator sees them, with their web panes
 // loaded: "sign_in.png" (the sign-in dialog offering a remembered
 // account), "main_window.png" (the signed-in window: menu bar 137 over the
-// portal pane) and "about.png" (the about dialog).
+// portal pane), "about.png" (the about dialog), "lock.png",
+// "options.png" and "change_password.png" (the settings dialogs).
 //
 // Needs the web engine (PrepareWebEngine before the application object),
 // YARRO_HOME pointing at an empty directory of the gallery's own (the

@@ -97,6 +97,9 @@ TEST_F(YarroGallery, GrabWritesTheClientWindowsWithTheirPagesLoaded) {
 
   // The about dialog is its picture's 420 x 240 pixels.
   EXPECT_EQ(Load(dir_, "about.png").size(), QSize(420, 240));
+  for (const char* name : {"lock.png", "options.png", "change_password.png"}) {
+    EXPECT_FALSE(Load(dir_, name).isNull()) << name;
+  }
 
   // The system-message popups (300 x 210): the blue link line shows only
   // with a link.
