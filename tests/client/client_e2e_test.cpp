@@ -6,11 +6,9 @@
 
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 
-#include "protocol/md5.h"
 #include "tests/support/child_process.h"
+#include "tests/support/client_processes.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
@@ -23,26 +21,6 @@ namespace {
 // The main window and the message boxes carry this caption; the sign-in
 // dialog's is longer, so the pattern is anchored.
 constexpr const char* kMainCaption = "^Yarro网吧网关$";
-
-// PasswordHash as 32 hexadecimal digits: what a restart hands over.
-std::string HashText(const std::string& password) {
-  std::uint8_t digest[kMd5DigestSize];
-  Md5(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(), digest);
-  std::string text;
-  char pair[3];
-  for (std::uint8_t byte : digest) {
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
-  return text;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(ClientProgram, ReloginStartSignsInKeepsAliveAndEndsOnForcedSignOut) {
   test::TempDir dir;
@@ -67,14 +45,14 @@ TEST(ClientProgram, ReloginStartSignsInKeepsAliveAndEndsOnForcedSignOut) {
                       {"XDG_CONFIG_HOME", (dir / "config").string()},
                       {"XDG_RUNTIME_DIR", (dir / "run").string()}};
   // The hash travels on standard input, not on the command line.
-  test::ChildProcess client({CLIENT_BINARY, "-relogin", "cafe_01", "-"}, HashText("secret1") + "\n");
+  test::ChildProcess client({CLIENT_BINARY, "-relogin", "cafe_01", "-"}, test::PasswordHashDigits("secret1") + "\n");
   ASSERT_TRUE(client.started());
 
   // Signed in, version checked, kept alive: the main window is up.
   EXPECT_TRUE(test::PollUntil([&] { return !display.VisibleWindows(kMainCaption).empty(); },
                               std::chrono::seconds(60)));
-  EXPECT_TRUE(test::PollUntil([&] { return ReadFile(serverLog).find("keepalive cafe_01") != std::string::npos; }));
-  const std::string log = ReadFile(serverLog);
+  EXPECT_TRUE(test::PollUntil([&] { return test::ReadFile(serverLog).find("keepalive cafe_01") != std::string::npos; }));
+  const std::string log = test::ReadFile(serverLog);
   EXPECT_NE(log.find("signin cafe_01 from 127.0.0.1"), std::string::npos) << log;
   EXPECT_NE(log.find("result=0"), std::string::npos) << log;
   EXPECT_NE(log.find("version check of cafe_01"), std::string::npos) << log;
@@ -86,7 +64,7 @@ TEST(ClientProgram, ReloginStartSignsInKeepsAliveAndEndsOnForcedSignOut) {
   std::string box;
   EXPECT_TRUE(test::PollUntil([&] {
     box = display.VisibleWindows(kMainCaption);
-    return !box.empty() && ReadFile(serverLog).find("ack of forced sign-out") != std::string::npos;
+    return !box.empty() && test::ReadFile(serverLog).find("ack of forced sign-out") != std::string::npos;
   }, std::chrono::seconds(30)));
   box = box.substr(0, box.find('\n'));
   display.Xdotool({"windowfocus", "--sync", box, "key", "Return"});

@@ -15,6 +15,7 @@
 
 #include "protocol/md5.h"
 #include "tests/support/child_process.h"
+#include "tests/support/client_processes.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_env.h"
@@ -33,78 +34,11 @@ constexpr const char* kClientProgram = "YarroNetBar";
 constexpr const char* kMainCaption = "^Yarro网吧网关$";
 constexpr const char* kLockName = "YarroNetBar_Mutex";
 
-std::string HashDigits(const std::string& password) {
-  std::uint8_t hash[kMd5DigestSize] = {};
-  Md5(password.data(), password.size(), hash);
-  std::string text;
-  for (std::uint8_t byte : hash) {
-    char pair[3] = {};
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
-    text += pair;
-  }
-  return text;
-}
-
-// The processes whose executable is `program`, by pid.
-std::vector<pid_t> ProcessesOf(const fs::path& program) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code linkError;
-    const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
-    if (!linkError && exe == program) found.push_back(static_cast<pid_t>(std::stol(entry)));
-  }
-  return found;
-}
-
-// Gone, or a zombie waiting for its parent: it has ended.
-bool Ended(pid_t pid) {
-  const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
-std::size_t SignIns(const fs::path& serverLog) {
-  std::istringstream lines(test::ReadFile(serverLog));
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(std::string("signin ") + kAccount + " from ") != std::string::npos &&
-        line.find("result=0") != std::string::npos) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-// The clients run in a process namespace of their own whose first process
-// only waits (and reaps the old client's child once it is orphaned); when
-// the starter goes, the kernel ends every process of the namespace,
-// web-engine helpers included.
-std::vector<std::string> IsolationPrefix() {
-  const std::vector<std::vector<std::string>> ways = {
-      {"/usr/bin/unshare", "--pid", "--fork", "--kill-child", "--mount-proc"},
-      {"/usr/bin/unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"}};
-  for (const auto& way : ways) {
-    std::vector<std::string> probe = way;
-    probe.push_back("/bin/true");
-    if (fs::exists(way[0]) && test::RunProgram(probe).exitCode == 0) return way;
-  }
-  return {};
-}
-
 // Ends, by pid, every client this test started that still runs.
 struct ClientProcesses {
   fs::path program;
   ~ClientProcesses() {
-    for (pid_t pid : ProcessesOf(program)) ::kill(pid, SIGKILL);
+    for (pid_t pid : test::ProcessesIn(program.parent_path(), program.filename().string())) ::kill(pid, SIGKILL);
   }
 };
 
@@ -146,13 +80,13 @@ TEST(RestartProgram, ReconnectStartsASignedInCopyWithTheHashOffTheCommandLine) {
   ClientProcesses leftovers{program};
   const fs::path clientLog = dir / "client.log";
   const fs::path exitFile = dir / "old-client-exit";
-  std::vector<std::string> argv = IsolationPrefix();
+  std::vector<std::string> argv = test::IsolationPrefix();
   if (argv.empty()) std::fprintf(stderr, "restart: no process namespace here; running unisolated\n");
   argv.insert(argv.end(), {"/bin/sh", "-c",
                            "exec 3<&0; ( \"$0\" -relogin \"$1\" - <&3 3<&- >>\"$2\" 2>&1; echo $? >\"$3\" ) & "
                            "exec 3<&- </dev/null; while :; do wait; sleep 1; done",
                            program.string(), kAccount, clientLog.string(), exitFile.string()});
-  const std::string digits = HashDigits(kPassword);
+  const std::string digits = test::PasswordHashDigits(kPassword);
   test::ChildProcess starter(argv, digits + "\n");
   ASSERT_TRUE(starter.started());
   const auto logs = [&] {
@@ -163,13 +97,13 @@ TEST(RestartProgram, ReconnectStartsASignedInCopyWithTheHashOffTheCommandLine) {
   ASSERT_TRUE(test::PollUntil([&] { return !(window = display.VisibleWindows(kMainCaption)).empty(); }, 120s))
       << logs();
   window = window.substr(0, window.find('\n'));
-  EXPECT_EQ(SignIns(serverLog), 1u) << logs();
-  const std::vector<pid_t> oldClient = ProcessesOf(program);
+  EXPECT_EQ(test::SuccessfulSignIns(serverLog, kAccount), 1u) << logs();
+  const std::vector<pid_t> oldClient = test::ProcessesIn(program.parent_path(), program.filename().string());
   ASSERT_EQ(oldClient.size(), 1u);
 
   // 文件(&F), then 重新连接(&R)...
   display.Xdotool({"windowfocus", "--sync", window, "key", "--delay", "300", "alt+f", "r"});
-  ASSERT_TRUE(test::PollUntil([&] { return Ended(oldClient.front()); }, 60s))
+  ASSERT_TRUE(test::PollUntil([&] { return test::ProcessEnded(oldClient.front()); }, 60s))
       << "the old client still runs: is 重新连接(&R)... in its 文件(&F) menu?\n"
       << logs();
   EXPECT_TRUE(test::PollUntil([&] { return test::ReadFile(exitFile) == "0\n"; }, 20s)) << test::ReadFile(exitFile);
@@ -177,8 +111,8 @@ TEST(RestartProgram, ReconnectStartsASignedInCopyWithTheHashOffTheCommandLine) {
   std::vector<pid_t> newClient;
   ASSERT_TRUE(test::PollUntil(
       [&] {
-        newClient = ProcessesOf(program);
-        std::erase_if(newClient, [&](pid_t pid) { return pid == oldClient.front() || Ended(pid); });
+        newClient = test::ProcessesIn(program.parent_path(), program.filename().string());
+        std::erase_if(newClient, [&](pid_t pid) { return pid == oldClient.front() || test::ProcessEnded(pid); });
         return !newClient.empty();
       },
       60s))
@@ -190,8 +124,8 @@ TEST(RestartProgram, ReconnectStartsASignedInCopyWithTheHashOffTheCommandLine) {
 
   // The new copy signed in by itself, without a sign-out of the old
   // session, shows its main window and holds the single-instance lock.
-  EXPECT_TRUE(test::PollUntil([&] { return SignIns(serverLog) == 2; }, 120s)) << logs();
-  EXPECT_EQ(Count(test::ReadFile(serverLog), "signout"), 0u) << logs();
+  EXPECT_TRUE(test::PollUntil([&] { return test::SuccessfulSignIns(serverLog, kAccount) == 2; }, 120s)) << logs();
+  EXPECT_EQ(test::CountOf(test::ReadFile(serverLog), "signout"), 0u) << logs();
   EXPECT_TRUE(test::PollUntil([&] { return !display.VisibleWindows(kMainCaption).empty(); }, 60s)) << logs();
   EXPECT_EQ(test::RunProgram({"/usr/bin/flock", "-n", (runtime / kLockName).string(), "/bin/true"}).exitCode, 1)
       << "the new client does not hold the single-instance lock";

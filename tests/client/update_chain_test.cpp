@@ -28,6 +28,7 @@
 #include "protocol/md5.h"
 #include "resources/updater/updater_resources.h"
 #include "tests/support/child_process.h"
+#include "tests/support/client_processes.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_run.h"
@@ -57,70 +58,9 @@ constexpr const char* kQuestionCaption = "^Yarro网吧网关提示$";
 constexpr const char* kUpdaterCaption = "^Yarro网吧智能升级$";
 constexpr const char* kMainCaption = "^Yarro网吧网关$";
 
-// The processes whose executable lies in `directory` (also when the file
-// has been replaced since), by pid, as this process's namespace sees them.
-std::vector<pid_t> ProcessesIn(const fs::path& directory, const std::string& name = {}) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code linkError;
-    std::string exe = fs::read_symlink(it->path() / "exe", linkError).string();
-    if (linkError) continue;
-    if (const auto deleted = exe.find(" (deleted)"); deleted != std::string::npos) exe.resize(deleted);
-    const fs::path path(exe);
-    if (path.parent_path() != directory || (!name.empty() && path.filename() != name)) continue;
-    found.push_back(static_cast<pid_t>(std::stol(entry)));
-  }
-  return found;
-}
-
-// Gone, or a zombie waiting for its parent: it has ended.
-bool Ended(pid_t pid) {
-  const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
-// Successful sign-ins of the account in the server's log.
-std::size_t SignIns(const fs::path& serverLog) {
-  std::istringstream lines(test::ReadFile(serverLog));
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(std::string("signin ") + kAccount + " from ") != std::string::npos &&
-        line.find("result=0") != std::string::npos) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 void Copy(const fs::path& from, const fs::path& to) {
   fs::create_directories(to.parent_path());
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
-
-// How the programs are run apart from the rest of the machine: a new process
-// namespace with its own /proc, whose first process only waits (a client as
-// the namespace's first process could not be stopped from inside it). When
-// the starter goes, the kernel ends every process of the namespace.
-std::vector<std::string> IsolationPrefix() {
-  const std::vector<std::vector<std::string>> ways = {
-      {"/usr/bin/unshare", "--pid", "--fork", "--kill-child", "--mount-proc"},
-      {"/usr/bin/unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"}};
-  for (const auto& way : ways) {
-    std::vector<std::string> probe = way;
-    probe.push_back("/bin/true");
-    if (fs::exists(way[0]) && test::RunProgram(probe).exitCode == 0) return way;
-  }
-  return {};
 }
 
 // Ends, by pid, every process still running from the client directory (the
@@ -128,7 +68,7 @@ std::vector<std::string> IsolationPrefix() {
 struct ClientDirectoryProcesses {
   fs::path directory;
   ~ClientDirectoryProcesses() {
-    for (pid_t pid : ProcessesIn(directory)) ::kill(pid, SIGKILL);
+    for (pid_t pid : test::ProcessesIn(directory)) ::kill(pid, SIGKILL);
   }
 };
 
@@ -206,7 +146,7 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
 
   ClientDirectoryProcesses leftovers{clientDir};
   const fs::path clientLog = dir / "client.log";
-  std::vector<std::string> argv = IsolationPrefix();
+  std::vector<std::string> argv = test::IsolationPrefix();
   if (argv.empty()) std::fprintf(stderr, "update chain: no process namespace here; running unisolated\n");
   argv.insert(argv.end(), {"/bin/sh", "-c", "\"$0\" >\"$1\" 2>&1 & while :; do wait; sleep 1; done",
                            (clientDir / kClientProgram).string(), clientLog.string()});
@@ -221,9 +161,9 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   ASSERT_TRUE(test::PollUntil([&] { return !(question = display.VisibleWindows(kQuestionCaption)).empty(); }, 120s))
       << logs();
   question = question.substr(0, question.find('\n'));
-  EXPECT_EQ(SignIns(serverLog), 1u) << logs();
+  EXPECT_EQ(test::SuccessfulSignIns(serverLog, kAccount), 1u) << logs();
   EXPECT_NE(test::ReadFile(serverLog).find(std::string("version check of ") + kAccount), std::string::npos);
-  const std::vector<pid_t> oldClient = ProcessesIn(clientDir, kClientProgram);
+  const std::vector<pid_t> oldClient = test::ProcessesIn(clientDir, kClientProgram);
   ASSERT_EQ(oldClient.size(), 1u);
 
   // OK (the question's default button).
@@ -232,7 +172,7 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   // The updater runs from the client directory with "-" and the argument's
   // GBK bytes as its one argument.
   std::vector<pid_t> updater;
-  ASSERT_TRUE(test::PollUntil([&] { return !(updater = ProcessesIn(clientDir, kUpdaterProgram)).empty(); }, 60s))
+  ASSERT_TRUE(test::PollUntil([&] { return !(updater = test::ProcessesIn(clientDir, kUpdaterProgram)).empty(); }, 60s))
       << logs();
   EXPECT_EQ(test::ReadFile("/proc/" + std::to_string(updater.front()) + "/cmdline"),
             (clientDir / kUpdaterProgram).string() + '\0' + "-" + kArgumentGbk + '\0');
@@ -242,11 +182,11 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   std::string updaterWindow;
   ASSERT_TRUE(test::PollUntil([&] { return !(updaterWindow = display.VisibleWindows(kUpdaterCaption)).empty(); }, 60s));
   updaterWindow = updaterWindow.substr(0, updaterWindow.find('\n'));
-  EXPECT_TRUE(test::PollUntil([&] { return Ended(oldClient.front()); }, 60s)) << "the old client still runs";
+  EXPECT_TRUE(test::PollUntil([&] { return test::ProcessEnded(oldClient.front()); }, 60s)) << "the old client still runs";
   ASSERT_TRUE(test::PollUntil([&] { return test::ReadFile(clientDir / kMarker) == "new build\n"; }, 60s));
   const std::string access = test::ReadFile(site.access_log());
-  EXPECT_EQ(Count(access, "GET /gateway/update.zip"), 1u) << access;
-  EXPECT_EQ(Count(access, "GET /gateway/manage.zip"), 1u) << access;
+  EXPECT_EQ(test::CountOf(access, "GET /gateway/update.zip"), 1u) << access;
+  EXPECT_EQ(test::CountOf(access, "GET /gateway/manage.zip"), 1u) << access;
 
   // The new client finds no update to offer. The run button starts it: it
   // is pressed (at its place in the updater's window) until the updater has
@@ -259,11 +199,11 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   const QPoint button = DialogUnitsToPixels(run->rect).center();
   EXPECT_TRUE(test::PollUntil(
       [&] {
-        if (Ended(updater.front())) return true;
+        if (test::ProcessEnded(updater.front())) return true;
         display.Xdotool({"mousemove", "--window", updaterWindow, std::to_string(button.x()),
                          std::to_string(button.y()), "click", "1"});
         std::this_thread::sleep_for(1s);
-        return Ended(updater.front());
+        return test::ProcessEnded(updater.front());
       },
       60s))
       << "the run button did not end the updater";
@@ -272,12 +212,12 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   std::vector<pid_t> newClient;
   EXPECT_TRUE(test::PollUntil(
       [&] {
-        newClient = ProcessesIn(clientDir, kClientProgram);
-        std::erase_if(newClient, [&](pid_t pid) { return pid == oldClient.front() || Ended(pid); });
+        newClient = test::ProcessesIn(clientDir, kClientProgram);
+        std::erase_if(newClient, [&](pid_t pid) { return pid == oldClient.front() || test::ProcessEnded(pid); });
         return !newClient.empty();
       },
       60s));
-  EXPECT_TRUE(test::PollUntil([&] { return SignIns(serverLog) == 2; }, 120s)) << logs();
+  EXPECT_TRUE(test::PollUntil([&] { return test::SuccessfulSignIns(serverLog, kAccount) == 2; }, 120s)) << logs();
   EXPECT_TRUE(test::PollUntil([&] { return !display.VisibleWindows(kMainCaption).empty(); }, 60s)) << logs();
   EXPECT_FALSE(fs::exists(clientDir / "update")) << "the run button removes the update directory";
 }
