@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/random_source.h"
 
-#include <array>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace yarro {
@@ -19,30 +23,19 @@ std::uint32_t RandomSource::Next32() {
          static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-namespace {
-
-// 256 bits from the kernel's generator (std::random_device reads getrandom
-// on Linux) fill the engine's seed sequence.
-std::mt19937_64 SeededEngine() {
-  std::random_device device;
-  std::array<std::uint32_t, 8> seed{};
-  for (auto& word : seed) word = device();
-  std::seed_seq sequence(seed.begin(), seed.end());
-  return std::mt19937_64(sequence);
-}
-
-}  // namespace
-
-SystemRandomSource::SystemRandomSource() : engine_(SeededEngine()) {}
-
 void SystemRandomSource::Fill(std::uint8_t* out, std::size_t count) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  // Flags 0: the urandom pool, which blocks only until the kernel has seeded
+  // it once after boot. Requests above 256 bytes may come back short, and a
+  // signal may interrupt a blocked call (EINTR): both just ask again.
   while (count > 0) {
-    const std::uint64_t word = engine_();
-    const std::size_t take = count < sizeof word ? count : sizeof word;
-    std::memcpy(out, &word, take);
-    out += take;
-    count -= take;
+    const ssize_t got = ::getrandom(out, count, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "yarro: the system's random generator failed (%s); stopping.\n", std::strerror(errno));
+      std::abort();
+    }
+    out += got;
+    count -= static_cast<std::size_t>(got);
   }
 }
 

@@ -3,14 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <random>
 
 namespace yarro {
 
 // Where the protocol's random bytes come from: cipher padding and salt, the
-// sign-in key, a channel's first sequence number, the machine id's GUID.
-// Tests pass their own source to get repeatable bytes.
+// sign-in key, a channel's first sequence number, the machine id's GUID, and
+// the reference gateway server's session keys. Tests pass their own source to
+// get repeatable bytes.
 class RandomSource {
  public:
   virtual ~RandomSource() = default;
@@ -20,17 +19,15 @@ class RandomSource {
   std::uint32_t Next32();
 };
 
-// One generator, seeded once from the operating system when first used, for
-// the whole process. Packets built within the same second therefore never
-// share their random bytes. Safe to use from several threads.
+// The kernel's cryptographic generator (getrandom(2)), read on every Fill:
+// no state of ours that its outputs could give away, nothing to reseed after
+// a fork, and safe from several threads since the kernel serialises it.
+// When the kernel cannot give bytes (a kernel older than 3.17, a seccomp
+// filter), Fill ends the process with a message on standard error: a key or
+// padding made from anything weaker would be worse than no sign-in at all.
 class SystemRandomSource final : public RandomSource {
  public:
-  SystemRandomSource();
   void Fill(std::uint8_t* out, std::size_t count) override;
-
- private:
-  std::mutex mutex_;
-  std::mt19937_64 engine_;
 };
 
 // The process-wide SystemRandomSource.

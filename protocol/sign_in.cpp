@@ -69,6 +69,12 @@ std::uint32_t GatewaySession::StartSignIn(WindowHandle owner, std::string_view a
   }
   Md5(passwordHash_, kMd5DigestSize, passwordHash2_);
 
+  // The machine id lives in the settings store, whose SQLite busy timeout is
+  // 5 s: another process holding the store would otherwise stall every resend,
+  // push and reply of the dispatcher behind the channel lock for that long.
+  std::uint8_t machineId[kMachineIdValueSize] = {};
+  ReadMachineId(machineId, random_);
+
   ChannelLock hold(channel_);
   channel_.Open(&serverAddress_, kClientVersionMajor, kClientVersionMinor, account_);
   if (!channel_.BuildHeader(kSignInBodySize, CMD_SIGN_IN)) return 0;
@@ -76,8 +82,6 @@ std::uint32_t GatewaySession::StartSignIn(WindowHandle owner, std::string_view a
   std::uint8_t block[kSignInBlockSize] = {};
   std::memcpy(block, passwordHash2_, kMd5DigestSize);
   block[kSignInMarkerOffset] = 0x01;
-  std::uint8_t machineId[kMachineIdValueSize];
-  ReadMachineId(machineId, random_);
   std::memcpy(block + kMachineIdOffset, machineId, kMachineIdSize);
 
   random_.Fill(signInKey_, kSignInKeySize);

@@ -197,7 +197,7 @@ struct OutcomeRow {
   std::vector<std::vector<std::string>> setup = {};  // admin commands, "DB" for the database
   const char* account = "cafe_01";
   const char* password = "secret1";
-  bool signedInElsewhere = false;  // another session of the account signs in first
+  bool signedInElsewhere = false;  // another machine's session of the account signs in first
   bool exits = false;              // the process ends (exit code 0) after the box
 };
 
@@ -230,6 +230,9 @@ TEST_P(SignInOutcomeTest, EndsAsTheTableSays) {
   std::unique_ptr<GatewaySession> other;
   if (row.signedInElsewhere) {
     other = std::make_unique<GatewaySession>(&otherSink);
+    // Another machine: a settings store of its own, so another machine id
+    // (a sign-in from the same machine would take the session over).
+    test::ScopedHome elsewhere(dir_ / "elsewhere");
     ASSERT_NE(other->StartSignIn(1, row.account, row.password, 7, nullptr), 0u);
     ASSERT_TRUE(otherSink.WaitForCount(1));
   }

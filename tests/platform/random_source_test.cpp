@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <set>
+#include <vector>
 
 namespace yarro {
 namespace {
 
-TEST(SystemRandomTest, IsOneGeneratorForTheWholeProcess) {
+TEST(SystemRandomTest, IsOneSourceForTheWholeProcess) {
   EXPECT_EQ(&SystemRandom(), &SystemRandom());
 }
 
@@ -22,12 +25,25 @@ TEST(SystemRandomTest, DrawsWithinOneSecondDiffer) {
   EXPECT_NE(first, second);
 }
 
-TEST(SystemRandomTest, SeparateGeneratorsAreSeededApart) {
+// Two sources must never replay each other's bytes, as two generators seeded
+// alike (or one state copied into two places) would: no 8-byte window of one
+// source's output turns up anywhere in the other's. Two independent 2 KiB
+// streams share such a window with probability about 2^-42.
+TEST(SystemRandomTest, TwoSourcesNeverRepeatEachOther) {
+  constexpr std::size_t kBytes = 2048, kWindow = 8;
   SystemRandomSource a, b;
-  std::array<std::uint8_t, 16> fromA{}, fromB{};
-  a.Fill(fromA.data(), fromA.size());
-  b.Fill(fromB.data(), fromB.size());
-  EXPECT_NE(fromA, fromB);
+  std::vector<std::uint8_t> fromA(kBytes), fromB(kBytes);
+  for (std::size_t i = 0; i < kBytes; i += 16) {  // interleaved, in key-sized draws
+    a.Fill(fromA.data() + i, 16);
+    b.Fill(fromB.data() + i, 16);
+  }
+  std::set<std::vector<std::uint8_t>> windowsOfA;
+  for (std::size_t i = 0; i + kWindow <= kBytes; ++i) windowsOfA.emplace(fromA.begin() + i, fromA.begin() + i + kWindow);
+  std::size_t shared = 0;
+  for (std::size_t i = 0; i + kWindow <= kBytes; ++i) {
+    shared += windowsOfA.count(std::vector<std::uint8_t>(fromB.begin() + i, fromB.begin() + i + kWindow));
+  }
+  EXPECT_EQ(shared, 0u);
 }
 
 TEST(SystemRandomTest, EveryByteValueTurnsUp) {
@@ -36,16 +52,29 @@ TEST(SystemRandomTest, EveryByteValueTurnsUp) {
   EXPECT_TRUE(seen.all());
 }
 
-TEST(SystemRandomTest, OddLengthsAreFilledCompletely) {
-  // 11 bytes straddle two 8-byte engine words; the last ones must be written.
-  std::array<std::uint8_t, 11> bytes{};
-  bool lastWritten = false;
-  for (int i = 0; i < 64 && !lastWritten; ++i) {
-    bytes.fill(0);
-    SystemRandom().Fill(bytes.data(), bytes.size());
-    lastWritten = bytes[10] != 0;
+// The kernel hands out at most 256 bytes per call without a short read; a
+// fill far above that, at an odd length, must still be written to its last
+// byte. 1 MiB in 4 KiB pages: a page left all zero shows a short read that was
+// not resumed (by chance: 2^-32768; for the last 13 bytes, 2^-104).
+TEST(SystemRandomTest, LargeFillsAreWrittenToTheEnd) {
+  constexpr std::size_t kBytes = (1u << 20) + 13, kPage = 4096;
+  std::vector<std::uint8_t> bytes(kBytes, 0);
+  SystemRandom().Fill(bytes.data(), bytes.size());
+  for (std::size_t page = 0; page < kBytes; page += kPage) {
+    const std::size_t end = std::min(page + kPage, kBytes);
+    bool touched = false;
+    for (std::size_t i = page; i < end && !touched; ++i) touched = bytes[i] != 0;
+    EXPECT_TRUE(touched) << "bytes from " << page << " left unfilled";
   }
-  EXPECT_TRUE(lastWritten);
+}
+
+// Short fills, one byte past each length, must stop at their count.
+TEST(SystemRandomTest, FillsWriteExactlyTheirCount) {
+  for (std::size_t length : {1u, 7u, 11u, 16u, 257u}) {
+    std::vector<std::uint8_t> bytes(length + 1, 0xA5);
+    SystemRandom().Fill(bytes.data(), length);
+    EXPECT_EQ(bytes[length], 0xA5) << "length " << length;
+  }
 }
 
 }  // namespace

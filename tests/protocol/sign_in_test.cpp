@@ -2,13 +2,19 @@
 // StartSignIn, ChangePassword and AckSystemMessage as the server sees them,
 // against a loopback peer, and the client under a stream of bad datagrams.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "platform/tick_count.h"
 #include "protocol/byte_order.h"
 #include "protocol/cipher.h"
 #include "protocol/gateway_session.h"
@@ -229,6 +235,67 @@ TEST_F(SignInTest, BadDatagramsFromTheServerNeverCrashTheClient) {
     return false;
   }));
   EXPECT_GT(sink_.Count(), before);
+}
+
+// Another process holding the settings store's write lock makes the machine
+// id wait (up to the store's 5 s busy timeout). Meanwhile the dispatcher must
+// keep resending a request already pending, every 800 ms: a 3 s hold leaves
+// room for three resends, and at least two must come on a busy machine.
+TEST_F(SignInTest, AStoreHeldElsewhereDoesNotHoldUpResends) {
+  std::uint8_t machineId[kMachineIdValueSize];
+  ASSERT_TRUE(ReadMachineId(machineId));  // the store and its id exist
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_.path() / "registry.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  session_.SetServerAddress(peer_.Address());
+  ASSERT_NE(session_.SendCommand(kWindow, CMD_VERSION_CHECK), 0u);  // never answered
+  const auto versionChecks = [&] {
+    const auto datagrams = peer_.Datagrams();
+    return std::count_if(datagrams.begin(), datagrams.end(),
+                         [](const auto& d) { return test::CommandOf(d.bytes) == CMD_VERSION_CHECK; });
+  };
+  const auto signIns = [&] {
+    const auto datagrams = peer_.Datagrams();
+    return std::count_if(datagrams.begin(), datagrams.end(),
+                         [](const auto& d) { return test::CommandOf(d.bytes) == CMD_SIGN_IN; });
+  };
+  ASSERT_TRUE(test::PollUntil([&] { return versionChecks() == 1; }));
+
+  std::atomic<bool> signInReturned{false};
+  std::thread signIn([&] {
+    EXPECT_NE(session_.StartSignIn(kWindow, "cafe_01", "secret1", 7, nullptr), 0u);
+    signInReturned = true;
+  });
+  // Arrival times of the resends, read every 10 ms during the hold.
+  std::vector<std::uint32_t> resendTimes;
+  const std::uint32_t holdStart = TickCount();
+  std::ptrdiff_t seen = 1;
+  while (TickCount() - holdStart < 3000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::ptrdiff_t now = versionChecks();
+    for (; seen < now; ++seen) resendTimes.push_back(TickCount());
+  }
+  const bool signInWaited = !signInReturned && signIns() == 0;
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  signIn.join();
+
+  EXPECT_TRUE(signInWaited) << "the sign-in did not wait for the store; the hold proves nothing";
+  EXPECT_GE(resendTimes.size(), 2u);
+  std::uint32_t previous = holdStart;
+  for (const std::uint32_t at : resendTimes) {
+    EXPECT_LT(at - previous, 2000u) << "a resend waited for the store";
+    previous = at;
+  }
+  // Once the store is free the sign-in goes out, with the same machine id.
+  ASSERT_TRUE(test::PollUntil([&] { return signIns() == 1; }));
+  for (const auto& datagram : peer_.Datagrams()) {
+    if (test::CommandOf(datagram.bytes) != CMD_SIGN_IN) continue;
+    const Bytes block = SignInBlock(datagram.bytes);
+    ASSERT_EQ(block.size(), 69u);
+    EXPECT_EQ(std::memcmp(block.data() + 53, machineId, 16), 0);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "tools/gatewayd/admin_commands.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/builtin_settings.h"
 #include "platform/text_codec.h"
@@ -19,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  yarro-gatewayd serve --db FILE --listen HOST:PORT [--drop PERCENT]\n"
-    "  yarro-gatewayd account add --db FILE NAME PASSWORD\n"
+    "  yarro-gatewayd account add --db FILE NAME (PASSWORD | --password-stdin)\n"
     "  yarro-gatewayd account freeze|unfreeze|refuse|unrefuse|remove --db FILE NAME\n"
     "  yarro-gatewayd account bind --db FILE NAME IPV4   (account unbind --db FILE NAME)\n"
     "  yarro-gatewayd push --db FILE --account NAME --title T --content C [--link L] [--kind K] [--repeat N]\n"
@@ -30,16 +33,23 @@ constexpr const char* kUsage =
     "            sign-in-result, session-timeout\n"
     "  yarro-gatewayd status --db FILE\n";
 
-// `--name value` options and the remaining words, in order.
+// `--name value` options, the flags that take no value, and the remaining
+// words, in order.
 struct Arguments {
   std::map<std::string, std::string> options;
+  std::set<std::string> flags;
   std::vector<std::string> words;
 };
+
+// The options that stand alone.
+constexpr const char* kFlags[] = {"--password-stdin"};
 
 std::optional<Arguments> Split(const std::vector<std::string>& args, std::size_t first) {
   Arguments result;
   for (std::size_t i = first; i < args.size(); ++i) {
-    if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
+    if (std::find(std::begin(kFlags), std::end(kFlags), args[i]) != std::end(kFlags)) {
+      result.flags.insert(args[i].substr(2));
+    } else if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
       if (i + 1 >= args.size()) return std::nullopt;
       result.options[args[i].substr(2)] = args[i + 1];
       ++i;
@@ -103,9 +113,19 @@ int Serve(GatewayDatabase& database, const Arguments& args) {
 
 int AccountCommand(GatewayDatabase& database, const std::string& verb, const Arguments& args) {
   if (verb == "add") {
-    if (args.words.size() != 2) return Usage();
+    // With --password-stdin the password is the first line of the standard
+    // input, so that it need not appear on a command line.
+    const bool fromStdin = args.flags.count("password-stdin") != 0;
+    if (args.words.size() != (fromStdin ? 1u : 2u)) return Usage();
+    std::string given;
+    if (fromStdin) {
+      if (!std::getline(std::cin, given)) return Failed("no password on the standard input");
+      if (!given.empty() && given.back() == '\r') given.pop_back();
+    } else {
+      given = args.words[1];
+    }
     // The password's bytes are its GBK bytes, as the client hashes them.
-    const std::string password = Utf8ToGbk(args.words[1]);
+    const std::string password = Utf8ToGbk(given);
     Hash hash{}, hash2{};
     Md5(password.data(), password.size(), hash.data());
     Md5(hash.data(), hash.size(), hash2.data());
@@ -167,6 +187,7 @@ int RunCommand(const std::vector<std::string>& args) {
   if (isAccount && args.size() < 2) return Usage();
   const auto parsed = Split(args, isAccount ? 2 : 1);
   if (!parsed) return Usage();
+  if (!parsed->flags.empty() && !(isAccount && args[1] == "add")) return Usage();
   const auto db = parsed->options.find("db");
   if (db == parsed->options.end()) return Usage();
   auto database = GatewayDatabase::Open(db->second);

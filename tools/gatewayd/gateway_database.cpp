@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tools/gatewayd/gateway_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -66,12 +68,19 @@ std::string DefaultSetting(const std::string& key) {
 }
 
 std::optional<GatewayDatabase> GatewayDatabase::Open(const std::string& file) {
+  // The file holds password hashes: it is made (or narrowed) to mode 0600
+  // before SQLite opens it, so no other user can open it in between, and
+  // SQLite gives its journal the file's own mode.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  const bool narrowed = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  if (!narrowed) return std::nullopt;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return std::nullopt;
   }
-  ::chmod(file.c_str(), 0600);  // it holds password hashes
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close(db);

@@ -16,6 +16,7 @@
 #include "platform/random_source.h"
 #include "platform/text_codec.h"
 #include "protocol/md5.h"
+#include "tools/gatewayd/log_text.h"
 
 namespace yarro::gatewayd {
 namespace {
@@ -30,6 +31,7 @@ constexpr std::size_t kReplyCacheSize = 256;
 constexpr std::size_t kDatagramRoom = 65536;
 constexpr std::size_t kSignInBodySize = 96;
 constexpr std::size_t kSignInBlockSize = 69;
+constexpr std::size_t kMachineIdOffset = 53;  // in the sign-in block, 16 bytes to its end
 constexpr std::size_t kMaxText = 255;  // one length byte on the wire
 
 enum : std::uint16_t {
@@ -50,6 +52,17 @@ std::uint64_t NowMs() {
 
 bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+// The client numbers its requests one by one (skipping 0 on the wrap), so
+// of two numbers less than half the range apart, the one further along is
+// the newer.
+bool IsNewerSequence(std::uint16_t candidate, std::uint16_t last) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(candidate - last)) > 0;
+}
+
+bool IsZero(const Hash& id) {
+  return std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 Hash Md5Of(const std::uint8_t* data, std::size_t length) {
@@ -85,8 +98,9 @@ std::pair<int, int> ParseVersion(const std::string& text) {
 
 bool IsOn(const std::string& value) { return value == "1" || value == "yes" || value == "on" || value == "true"; }
 
+// Account names in the lines come straight from datagrams.
 void Log(const std::string& line) {
-  std::fprintf(stderr, "gatewayd: %s\n", line.c_str());
+  std::fprintf(stderr, "gatewayd: %s\n", EscapeLogText(line).c_str());
   std::fflush(stderr);
 }
 
@@ -188,15 +202,19 @@ void GatewayServer::HandleDatagram(const std::uint8_t* data, std::size_t length,
       if (session == sessions_.end()) return;
       const auto body = Decipher(request->body, session->second.key);
       if (!body) return;
+      const bool newer = IsNewerSequence(request->sequence, session->second.lastSequence);
       if (!SameAddress(session->second.address, from)) {
         // After a lost connection the client goes on from a new socket of
         // the same machine. Only the signed-in client has the session key,
         // so a request that deciphers under it moves the session to the new
-        // port; its messages in flight follow (ResendPushes).
-        if (session->second.address.sin_addr.s_addr != from.sin_addr.s_addr) return;
+        // port; its messages in flight follow (ResendPushes). An old
+        // datagram of the client replayed from another port is not newer
+        // than what the client has sent since, and moves nothing.
+        if (session->second.address.sin_addr.s_addr != from.sin_addr.s_addr || !newer) return;
         Log("session of " + request->account + " moves to " + AddressText(from));
         session->second.address = from;
       }
+      if (newer) session->second.lastSequence = request->sequence;
       session->second.lastSeenMs = NowMs();
       HandleSessionRequest(*request, session->second, *body, data, length);
       return;
@@ -208,7 +226,7 @@ void GatewayServer::HandleDatagram(const std::uint8_t* data, std::size_t length,
 
 std::uint8_t GatewayServer::SignInResult(const std::string& accountName, std::uint8_t versionMajor,
                                          std::uint8_t versionMinor, const Hash& passwordHash2,
-                                         const sockaddr_in& from) {
+                                         const Hash& machineId, const sockaddr_in& from) {
   if (const std::string forced = database_.Setting("sign-in-result"); !forced.empty()) {
     return static_cast<std::uint8_t>(std::strtoul(forced.c_str(), nullptr, 0));
   }
@@ -225,8 +243,13 @@ std::uint8_t GatewayServer::SignInResult(const std::string& accountName, std::ui
     if (account->registeredAddress != text) return 0xF2;
   }
   if (account->passwordHash2 != passwordHash2) return 0xF4;
+  // A client that restarts (crash, update, reconnect) signs in again from
+  // the same machine before its old session has timed out: that sign-in
+  // takes the session over. A zero id names no machine and matches none.
   const auto existing = sessions_.find(accountName);
-  if (existing != sessions_.end() && !SameAddress(existing->second.address, from) &&
+  const bool sameMachine =
+      existing != sessions_.end() && !IsZero(machineId) && existing->second.machineId == machineId;
+  if (existing != sessions_.end() && !SameAddress(existing->second.address, from) && !sameMachine &&
       database_.Setting("duplicate-sign-in") != "kick") {
     return 0xF3;
   }
@@ -241,15 +264,21 @@ void GatewayServer::HandleSignIn(const ClientDatagram& request, const std::uint8
   if (!block || block->size() != kSignInBlockSize) return;
   Hash passwordHash2{};
   std::copy_n(block->begin(), 16, passwordHash2.begin());
+  Hash machineId{};
+  std::copy_n(block->begin() + kMachineIdOffset, machineId.size(), machineId.begin());
 
   const std::uint8_t result =
-      SignInResult(request.account, request.versionMajor, request.versionMinor, passwordHash2, from);
+      SignInResult(request.account, request.versionMajor, request.versionMinor, passwordHash2, machineId, from);
   std::vector<std::uint8_t> plain(33, 0);
   plain[16] = result;
   if (result == 0 || result == 1) {
     auto existing = sessions_.find(request.account);
     if (existing != sessions_.end()) {
-      if (!SameAddress(existing->second.address, from)) ForceOut(existing->second, 0);
+      // The same machine's earlier session belongs to a client that is gone
+      // or is this one: it is replaced without a forced sign-out, and its
+      // messages in flight go out again under the new key (ResendPushes).
+      const bool sameMachine = !IsZero(machineId) && existing->second.machineId == machineId;
+      if (!SameAddress(existing->second.address, from) && !sameMachine) ForceOut(existing->second, 0);
       sessions_.erase(existing);
     }
     Session session;
@@ -259,15 +288,17 @@ void GatewayServer::HandleSignIn(const ClientDatagram& request, const std::uint8
     SystemRandom().Fill(reinterpret_cast<std::uint8_t*>(&session.nextPushSequence), 2);
     if (session.nextPushSequence == 0) session.nextPushSequence = 1;
     session.lastSeenMs = NowMs();
+    session.lastSequence = request.sequence;
+    session.machineId = machineId;
     std::copy_n(session.key, 16, plain.begin() + 17);
     sessions_[request.account] = session;
     static const char kHex[] = "0123456789abcdef";
-    std::string machineId;
-    for (std::size_t i = 53; i < kSignInBlockSize; ++i) {
-      machineId += kHex[(*block)[i] >> 4];
-      machineId += kHex[(*block)[i] & 15];
+    std::string machineText;
+    for (const std::uint8_t b : machineId) {
+      machineText += kHex[b >> 4];
+      machineText += kHex[b & 15];
     }
-    database_.PublishSession(request.account, AddressText(from) + " machine=" + machineId);
+    database_.PublishSession(request.account, AddressText(from) + " machine=" + machineText);
   }
   Log("signin " + request.account + " from " + AddressText(from) + " result=" + std::to_string(result));
   Reply(from, kSignIn, request.sequence, plain, passwordHash2.data(), raw, rawLength);
@@ -455,8 +486,8 @@ void GatewayServer::ResendPushes() {
     PushInFlight& push = it->second;
     const int limit = push.entry.command == kForcedSignOut ? kMaxKickSends : kMaxPushSends;
     const auto session = sessions_.find(push.entry.account);
-    // A sign-in again from the same address also ends the session the push
-    // was enciphered for: the new one has another key.
+    // A sign-in again from the same address or machine also ends the
+    // session the push was enciphered for: the new one has another key.
     const bool sessionGone = push.entry.command == kSystemMessage &&
                              (session == sessions_.end() || !SameAddress(session->second.address, push.address) ||
                               !std::equal(push.key, push.key + 16, session->second.key));

@@ -45,6 +45,10 @@ class GatewayServer {
     std::uint8_t key[16]{};
     std::uint16_t nextPushSequence = 1;
     std::uint64_t lastSeenMs = 0;
+    // The newest request sequence number seen from the client; only a
+    // newer one may move the session to another port.
+    std::uint16_t lastSequence = 0;
+    Hash machineId{};  // the sign-in block's; all zeros when the client had none
   };
   struct PushInFlight {
     OutboxEntry entry;
@@ -67,7 +71,7 @@ class GatewayServer {
                             const std::uint8_t* raw, std::size_t rawLength);
   void HandleAck(const ClientDatagram& request, const sockaddr_in& from);
   std::uint8_t SignInResult(const std::string& accountName, std::uint8_t versionMajor, std::uint8_t versionMinor,
-                            const Hash& passwordHash2, const sockaddr_in& from);
+                            const Hash& passwordHash2, const Hash& machineId, const sockaddr_in& from);
 
   void Reply(const sockaddr_in& to, std::uint16_t command, std::uint16_t sequence,
              const std::vector<std::uint8_t>& plain, const std::uint8_t key[16], const std::uint8_t* raw,

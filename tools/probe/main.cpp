@@ -11,18 +11,20 @@
 
 int main(int argc, char** argv) {
   using namespace yarro::probe;
-  const auto options = ParseProbeOptions(std::vector<std::string>(argv + 1, argv + argc));
+  auto options = ParseProbeOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fputs(kProbeUsage, stderr);
     return kExitUsage;
   }
-  std::string password;
-  if (options->passwordFromStdin) {
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-  } else {
-    password = *options->password;
-  }
+  const auto readLine = [] {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  };
+  // The password's line comes first, then the new password's.
+  const std::string password = options->passwordFromStdin ? readLine() : *options->password;
+  if (options->newPasswordFromStdin) options->newPassword = readLine();
   // The server knows a password by the MD5 of its GBK bytes.
   Probe probe(stdout);
   return probe.Run(*options, yarro::Utf8ToGbk(password), yarro::Utf8ToGbk(options->newPassword.value_or("")));

@@ -26,6 +26,8 @@ std::optional<ProbeOptions> ParseProbeOptions(const std::vector<std::string>& ar
     const bool hasValue = i + 1 < args.size();
     if (arg == "--password-stdin") {
       options.passwordFromStdin = true;
+    } else if (arg == "--new-password-stdin") {
+      options.newPasswordFromStdin = true;
     } else if (arg == "--sign-out") {
       options.signOut = true;
     } else if (!hasValue) {
@@ -47,6 +49,7 @@ std::optional<ProbeOptions> ParseProbeOptions(const std::vector<std::string>& ar
   }
   if (!haveAccount || options.account.empty()) return std::nullopt;
   if (options.password.has_value() == options.passwordFromStdin) return std::nullopt;
+  if (options.newPassword.has_value() && options.newPasswordFromStdin) return std::nullopt;
   return options;
 }
 

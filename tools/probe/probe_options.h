@@ -14,6 +14,9 @@ struct ProbeOptions {
   int keepAlives = 0;
   int listenSeconds = 0;
   std::optional<std::string> newPassword;
+  // The new password is the next line of the standard input (after the
+  // password's line when that comes from there too).
+  bool newPasswordFromStdin = false;
   bool signOut = false;
 };
 
@@ -22,7 +25,10 @@ std::optional<ProbeOptions> ParseProbeOptions(const std::vector<std::string>& ar
 
 inline constexpr const char* kProbeUsage =
     "usage: yarro-netbar-probe --account A [--password P | --password-stdin] [--keep-alive N]\n"
-    "                          [--listen SECONDS] [--change-password NEW] [--sign-out]\n"
+    "                          [--listen SECONDS] [--change-password NEW | --new-password-stdin]\n"
+    "                          [--sign-out]\n"
+    "--password-stdin reads the password from the first line of the standard input,\n"
+    "--new-password-stdin the new one from the next line.\n"
     "The gateway is YARRO_GATEWAY (host[:port]) or the built-in one.\n";
 
 }  // namespace yarro::probe

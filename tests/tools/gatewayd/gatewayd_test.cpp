@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "protocol/byte_order.h"
 #include "protocol/cipher.h"
 #include "protocol/md5.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,7 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 // A client made of bare datagrams, on its own socket.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) {
+  // `firstSequence`: the number of the first request, as a client that goes
+  // on from a new socket continues its numbering.
+  explicit RawClient(std::uint16_t port, std::uint16_t firstSequence = 100) : next_(firstSequence) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in server{};
     server.sin_family = AF_INET;
@@ -80,14 +84,16 @@ class RawClient {
     return plain;
   }
 
+  // `machine` fills the 16 bytes of the machine id (0: none).
   static Bytes SignInRequest(const std::string& account, const std::string& password, std::uint16_t sequence,
-                             std::uint8_t hash2[16]) {
+                             std::uint8_t hash2[16], std::uint8_t machine = 0) {
     std::uint8_t hash[16];
     Md5(password.data(), password.size(), hash);
     Md5(hash, 16, hash2);
     Bytes block(69, 0);
     std::copy_n(hash2, 16, block.begin());
     block[51] = 1;
+    std::fill(block.begin() + 53, block.end(), machine);
     Bytes body(16);
     for (std::size_t i = 0; i < 16; ++i) body[i] = static_cast<std::uint8_t>(i * 7 + sequence);
     const Bytes sealed = Seal(block, body.data());
@@ -108,9 +114,10 @@ class RawClient {
   }
 
   // Signs in; the result code, and the session key on success.
-  int SignIn(const std::string& account, const std::string& password, std::uint8_t key[16]) {
+  int SignIn(const std::string& account, const std::string& password, std::uint8_t key[16],
+             std::uint8_t machine = 0) {
     std::uint8_t hash2[16];
-    Send(SignInRequest(account, password, next_, hash2));
+    Send(SignInRequest(account, password, next_, hash2, machine));
     const Bytes plain = Open(ReceiveCommand(1), hash2);
     ++next_;
     if (plain.size() < 33) return -1;
@@ -118,12 +125,16 @@ class RawClient {
     return plain[16];
   }
 
-  // A keep-alive under `key`: the reply's text, or "(none)".
-  std::string KeepAlive(const std::string& account, const std::uint8_t* key) {
+  static Bytes KeepAliveRequest(const std::string& account, const std::uint8_t* key, std::uint16_t sequence) {
     Bytes body(16, 0);
     std::copy(account.begin(), account.end(), body.begin());
-    Send(Datagram(3, next_++, account, Seal(body, key)));
-    const Bytes reply = Receive(1000);
+    return Datagram(3, sequence, account, Seal(body, key));
+  }
+
+  // A keep-alive under `key`: the reply's text, or "(none)".
+  std::string KeepAlive(const std::string& account, const std::uint8_t* key) {
+    Send(KeepAliveRequest(account, key, next_++));
+    const Bytes reply = ReceiveCommand(3, 1000);
     if (reply.empty()) return "(none)";
     const Bytes plain = Open(reply, key);
     return std::string(plain.begin(), plain.end());
@@ -131,7 +142,7 @@ class RawClient {
 
  private:
   int fd_ = -1;
-  std::uint16_t next_ = 100;
+  std::uint16_t next_;
 };
 
 class GatewaydTest : public ::testing::Test {
@@ -244,7 +255,7 @@ TEST_F(GatewaydTest, SessionFollowsItsClientToANewSocket) {
   ASSERT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c"}), 0);
   ASSERT_FALSE(RawClient::Open(lost.ReceiveCommand(5), key).empty());  // never acknowledged
 
-  RawClient renewed(server.port());
+  RawClient renewed(server.port(), 101);
   EXPECT_EQ(renewed.KeepAlive("alpha01", key), "30");
   EXPECT_FALSE(RawClient::Open(renewed.ReceiveCommand(5), key).empty());
   EXPECT_NE(Status().find("session alpha01"), std::string::npos);
@@ -267,6 +278,102 @@ TEST_F(GatewaydTest, PendingMessageFollowsANewSessionFromTheSameAddress) {
     underNewKey = !RawClient::Open(alpha.ReceiveCommand(5), newKey).empty();
   }
   EXPECT_TRUE(underNewKey);
+}
+
+// A client that restarts signs in again from the same machine while its
+// old session holds: the new sign-in takes the session over, the old key
+// is no longer answered, and a message waiting for the old session's
+// acknowledgement reaches the new one. Another machine, or none, is still
+// refused as already signed in.
+TEST_F(GatewaydTest, SignInAgainFromTheSameMachineReplacesTheSession) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  constexpr std::uint8_t kMachine = 0x5A;
+  std::uint8_t oldKey[16], newKey[16], otherKey[16];
+  RawClient before(server.port());
+  ASSERT_EQ(before.SignIn("alpha01", "secret1", oldKey, kMachine), 0);
+  ASSERT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c"}), 0);
+  ASSERT_FALSE(RawClient::Open(before.ReceiveCommand(5), oldKey).empty());  // never acknowledged
+
+  RawClient restarted(server.port());
+  ASSERT_EQ(restarted.SignIn("alpha01", "secret1", newKey, kMachine), 0);
+  EXPECT_NE(std::memcmp(oldKey, newKey, 16), 0);
+  EXPECT_FALSE(RawClient::Open(restarted.ReceiveCommand(5, 5000), newKey).empty());
+  EXPECT_EQ(before.KeepAlive("alpha01", oldKey), "(none)");
+  EXPECT_EQ(restarted.KeepAlive("alpha01", newKey), "30");
+  EXPECT_TRUE(before.ReceiveCommand(7, 500).empty());  // replaced, not forced out
+
+  RawClient otherMachine(server.port());
+  EXPECT_EQ(otherMachine.SignIn("alpha01", "secret1", otherKey, kMachine + 1), 0xF3);
+  RawClient noMachine(server.port());
+  EXPECT_EQ(noMachine.SignIn("alpha01", "secret1", otherKey, 0), 0xF3);
+  EXPECT_EQ(restarted.KeepAlive("alpha01", newKey), "30");
+}
+
+// A keep-alive the client sent earlier, replayed from another port of the
+// same address, is not newer than what the client has sent since: the
+// session stays where it is, and a newer request from a new port moves it.
+TEST_F(GatewaydTest, ReplayedDatagramFromAnotherPortMovesNothing) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  std::uint8_t key[16];
+  RawClient alpha(server.port());
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);  // sequence 100
+  const Bytes earlier = RawClient::KeepAliveRequest("alpha01", key, 101);
+  alpha.Send(earlier);
+  ASSERT_FALSE(alpha.ReceiveCommand(3).empty());
+
+  RawClient replayer(server.port());
+  replayer.Send(earlier);
+  EXPECT_TRUE(replayer.ReceiveCommand(3, 500).empty());
+  ASSERT_EQ(Admin({"push", "--db", db_, "--account", "alpha01", "--title", "t", "--content", "c"}), 0);
+  EXPECT_FALSE(RawClient::Open(alpha.ReceiveCommand(5), key).empty());
+  EXPECT_TRUE(replayer.ReceiveCommand(5, 1500).empty());
+
+  RawClient renewed(server.port(), 102);
+  EXPECT_EQ(renewed.KeepAlive("alpha01", key), "30");
+}
+
+// Bytes from a datagram reach the log escaped: an account name with an
+// escape sequence and a newline cannot draw on the terminal or forge a line.
+TEST_F(GatewaydTest, LogEscapesControlBytesFromTheNetwork) {
+  const std::string log = (dir_ / "server.log").string();
+  {
+    test::GatewayServerProcess server(GATEWAYD_BINARY, db_, {}, log);
+    ASSERT_NE(server.port(), 0);
+    RawClient client(server.port());
+    std::uint8_t key[16];
+    ASSERT_EQ(client.SignIn("x\x1b[2J\nfake\x7f\xb0\xa1", "secret1", key), 0xF1);
+  }
+  const std::string text = test::ReadFile(log);
+  EXPECT_NE(text.find("signin x\\x1b[2J\\x0afake\\x7f\\xb0\\xa1 from "), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find("\nfake"), std::string::npos);
+}
+
+// The database holds password hashes: it is made with mode 0600 whatever
+// the umask, and `account add --password-stdin` takes the password from the
+// standard input instead of the command line.
+TEST_F(GatewaydTest, DatabaseIsPrivateAndPasswordComesFromStandardInput) {
+  const std::string fresh = (dir_ / "fresh.db").string();
+  const mode_t saved = ::umask(0);
+  const auto added =
+      test::RunProgram({GATEWAYD_BINARY, "account", "add", "--db", fresh, "charlie3", "--password-stdin"}, "s3cret\n");
+  ::umask(saved);
+  ASSERT_EQ(added.exitCode, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::RunProgram({GATEWAYD_BINARY, "account", "add", "--db", fresh, "delta04", "--password-stdin"}).exitCode,
+            1);  // nothing on the standard input
+  EXPECT_EQ(Admin({"account", "add", "--db", fresh, "echo05", "pw", "--password-stdin"}), 2);
+  EXPECT_EQ(Admin({"account", "freeze", "--db", fresh, "charlie3", "--password-stdin"}), 2);
+
+  test::GatewayServerProcess server(GATEWAYD_BINARY, fresh);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port());
+  std::uint8_t key[16];
+  EXPECT_EQ(client.SignIn("charlie3", "s3cret", key), 0);
 }
 
 }  // namespace

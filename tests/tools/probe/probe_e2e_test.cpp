@@ -114,10 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "signin result=99 发生了一个错误,服务器拒绝登录", 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(ProbeTest, SecondSignInIsRefusedWhileTheFirstHolds) {
+// Each run leaves its session behind (no sign-out). A second run from the
+// same YARRO_HOME is the same machine and takes the session over; one from
+// another YARRO_HOME is another machine and is refused while it holds.
+TEST_F(ProbeTest, SecondSignInTakesOverFromTheSameMachineOnly) {
   StartServer();
-  ASSERT_EQ(Probe({"--account", "cafe_01", "--password", "secret1"}).exitCode, 0);  // no sign-out
-  const auto run = Probe({"--account", "cafe_01", "--password", "secret1"});
+  ASSERT_EQ(Probe({"--account", "cafe_01", "--password", "secret1"}).exitCode, 0);
+  EXPECT_EQ(Probe({"--account", "cafe_01", "--password", "secret1"}).output,
+            "signin result=0 ok\nversion update=0 mandatory=0 argument=\n");
+  const auto run = Probe({"--account", "cafe_01", "--password", "secret1"}, "other");
   EXPECT_EQ(run.output, "signin result=243 您已经登录，请勿重复登录！\n");
   EXPECT_EQ(run.exitCode, 1);
 }
@@ -181,6 +186,19 @@ TEST_F(ProbeTest, PasswordChangeAcceptedThenSignOutWithTheNewHash) {
             "signout\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Status().find("session cafe_01"), std::string::npos);
+  EXPECT_EQ(Probe({"--account", "cafe_01", "--password", "密码2026", "--sign-out"}).exitCode, 0);
+}
+
+// Neither password on the command line: the first line of the standard
+// input is the password, the second the new one.
+TEST_F(ProbeTest, PasswordChangeFromStandardInput) {
+  StartServer();
+  const auto run = test::RunProgram(
+      {PROBE_BINARY, "--account", "cafe_01", "--password-stdin", "--new-password-stdin", "--sign-out"},
+      "secret1\n密码2026\r\n", {"YARRO_GATEWAY=" + server_->address(), "YARRO_HOME=" + (dir_ / "h").string()});
+  EXPECT_NE(run.output.find("password result=0 修改密码成功,请牢记您的新密码\nsignout\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Probe({"--account", "cafe_01", "--password", "密码2026", "--sign-out"}).exitCode, 0);
 }
 
@@ -298,6 +316,10 @@ TEST_F(ProbeTest, UsageErrors) {
   EXPECT_EQ(test::RunProgram({PROBE_BINARY, "--password", "x"}).exitCode, 64);
   EXPECT_EQ(test::RunProgram({PROBE_BINARY, "--account", "a"}).exitCode, 64);
   EXPECT_EQ(test::RunProgram({PROBE_BINARY, "--account", "a", "--password", "x", "--keep-alive", "-1"}).exitCode, 64);
+  EXPECT_EQ(test::RunProgram({PROBE_BINARY, "--account", "a", "--password", "x", "--change-password", "y",
+                              "--new-password-stdin"})
+                .exitCode,
+            64);
 }
 
 }  // namespace
