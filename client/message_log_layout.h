@@ -4,29 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/byte_order.h"
 #include "protocol/cipher.h"
 
 namespace yarro {
 
-// The history file's integers are little-endian (the wire's are big-endian).
-inline std::uint16_t ReadLittle16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-inline std::uint32_t ReadLittle32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-inline void WriteLittle16(std::uint16_t value, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-inline void WriteLittle32(std::uint32_t value, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-  p[2] = static_cast<std::uint8_t>(value >> 16);
-  p[3] = static_cast<std::uint8_t>(value >> 24);
-}
+// The history file's integers are little-endian (protocol/byte_order.h).
 
 // File header, 18 bytes at offset 0: mark 01 04, 4 reserved bytes, record
 // count, offset of the first record (18 once one exists), offset of the last.

@@ -78,7 +78,7 @@ wait_for() {
 }
 
 db="$work/gateway.db"
-"$GATEWAYD" account add --db "$db" demo_cafe demo1234 >/dev/null
+printf "%s\n" demo1234 | "$GATEWAYD" account add --db "$db" demo_cafe --password-stdin >/dev/null
 "$GATEWAYD" serve --db "$db" --listen 127.0.0.1:0 >"$work/listen" 2>"$work/server.log" &
 pids="$pids $!"
 # The server's first line is "listening 127.0.0.1:PORT" (a free port).
@@ -90,8 +90,8 @@ if [ "$mode" = probe ]; then
   "$GATEWAYD" push --db "$db" --account demo_cafe --title "欢迎" \
     --content "演示网关已连接" --link "http://127.0.0.1/" >/dev/null
   status=0
-  YARRO_GATEWAY="$address" YARRO_HOME="$work/home" \
-    "$PROBE" --account demo_cafe --password demo1234 --keep-alive 2 --listen 3 --sign-out || status=$?
+  printf "%s\n" demo1234 | YARRO_GATEWAY="$address" YARRO_HOME="$work/home" \
+    "$PROBE" --account demo_cafe --password-stdin --keep-alive 2 --listen 3 --sign-out || status=$?
   step "server log"
   sed 's/^/  /' "$work/server.log"
   step "probe exit status $status"

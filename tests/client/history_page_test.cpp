@@ -36,6 +36,7 @@
 #include "protocol/md5.h"
 #include "resources/client/client_strings.h"
 #include "resources/client/client_windows.h"
+#include "tests/client/signed_in_client.h"
 #include "tests/support/exit_recorder.h"
 #include "tests/support/message_box_script.h"
 #include "tests/support/program_run.h"
@@ -48,30 +49,20 @@
 namespace yarro {
 namespace {
 
-constexpr const char* kAccount = "cafe_01";
-constexpr const char* kPassword = "secret1";
-
 // How long the server goes on repeating an unacknowledged push before the
 // test looks again: it repeats every second.
 constexpr int kServerRepeatWaitMs = 2500;
 
-class HistoryPageTest : public ::testing::Test {
+class HistoryPageTest : public test::SignedInClientTest {
  protected:
   void SetUp() override {
-    SetProgramStrings(ClientStrings());
-    ASSERT_EQ(Admin({"account", "add", "--db", db_, kAccount, kPassword}), 0);
+    SignedInClientTest::SetUp();
     // A second sign-in of the account (after a restart) forces the first
     // session out rather than being refused.
-    ASSERT_EQ(Admin({"set", "--db", db_, "duplicate-sign-in", "kick"}), 0);
-    server_ = std::make_unique<test::GatewayServerProcess>(GATEWAYD_BINARY, db_);
-    ASSERT_NE(server_->port(), 0);
-    env_.Set("YARRO_GATEWAY", server_->address());
+    Set("duplicate-sign-in", "kick");
+    StartServer();
   }
 
-  int Admin(std::vector<std::string> args) {
-    args.insert(args.begin(), GATEWAYD_BINARY);
-    return test::RunProgram(args).exitCode;
-  }
   void Push(const std::string& title, const std::string& content, const std::string& link,
             const std::string& kind = "1", const std::string& repeat = "1") {
     ASSERT_EQ(Admin({"push", "--db", db_, "--account", kAccount, "--title", title, "--content", content, "--link",
@@ -80,7 +71,7 @@ class HistoryPageTest : public ::testing::Test {
   }
   // The acknowledgements the server counted for push number `id`.
   int Acks(int id) {
-    const std::string status = test::RunProgram({GATEWAYD_BINARY, "status", "--db", db_}).output;
+    const std::string status = Status();
     std::smatch match;
     const std::regex line("push " + std::to_string(id) + " .* acks=([0-9]+)");
     return std::regex_search(status, match, line) ? std::stoi(match[1]) : -1;
@@ -89,18 +80,7 @@ class HistoryPageTest : public ::testing::Test {
   // A client signed in by a relogin start and through the version check,
   // as the program runs it.
   void StartClient() {
-    state_ = std::make_unique<ClientState>();
-    ReloginRequest relogin;
-    relogin.requested = true;
-    std::snprintf(relogin.account, sizeof relogin.account, "%s", kAccount);
-    Md5(reinterpret_cast<const std::uint8_t*>(kPassword), std::strlen(kPassword), relogin.hash);
-    state_->SetRelogin(relogin);
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->Initialise();
-    test::WhenModal<QDialog> giveUp([](QDialog* dialog) { QTimer::singleShot(30000, dialog, &QDialog::reject); });
-    ASSERT_EQ(window_->RunSignIn(), IDOK);
-    window_->OnSignedIn();
-    ASSERT_TRUE(test::WaitUntil([&] { return window_->HasEnteredSignedIn(); }));
+    SignInAndEnter();
     page_ = window_->Pages()->HistoryPage();
     ASSERT_NE(page_, nullptr);
   }
@@ -113,19 +93,6 @@ class HistoryPageTest : public ::testing::Test {
   QString Cell(int row, int column) { return page_->Model().index(row, column).data().toString(); }
   QDialog* Popup() { return page_->Popups().Current(); }
 
-  test::TempDir dir_;
-  test::ScopedEnv env_{{"YARRO_HOME", (dir_ / "home").string()},
-                       {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-                       {"XDG_RUNTIME_DIR", dir_.path().string()},
-                       {"YARRO_ONLINE", "0"},
-                       {"YARRO_PORTAL_URL", "http://127.0.0.1:9"}};
-  std::string db_ = (dir_ / "gateway.db").string();
-  test::StandInBrowsers browsers_;
-  test::MessageBoxScript boxes_;
-  test::ExitRecorder exits_;
-  std::unique_ptr<test::GatewayServerProcess> server_;
-  std::unique_ptr<ClientState> state_;
-  std::unique_ptr<MainWindow> window_;
   HistoryPage* page_ = nullptr;
 };
 

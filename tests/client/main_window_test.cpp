@@ -24,6 +24,7 @@
 #include "protocol/md5.h"
 #include "resources/client/client_strings.h"
 #include "resources/client/client_windows.h"
+#include "tests/client/signed_in_client.h"
 #include "tests/support/exit_recorder.h"
 #include "tests/support/message_box_script.h"
 #include "tests/support/program_run.h"
@@ -36,64 +37,9 @@
 namespace yarro {
 namespace {
 
-constexpr const char* kAccount = "cafe_01";
-constexpr const char* kPassword = "secret1";
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::SignedInClientTest {
  protected:
-  void SetUp() override {
-    SetProgramStrings(ClientStrings());
-    ASSERT_EQ(Admin({"account", "add", "--db", db_, kAccount, kPassword}), 0);
-  }
   void TearDown() override { TrayIcon::OverrideHostAvailable(std::nullopt); }
-
-  int Admin(std::vector<std::string> args) {
-    args.insert(args.begin(), GATEWAYD_BINARY);
-    return test::RunProgram(args).exitCode;
-  }
-  void Set(const std::string& key, const std::string& value) {
-    ASSERT_EQ(Admin({"set", "--db", db_, key, value}), 0);
-  }
-  std::string Status() { return test::RunProgram({GATEWAYD_BINARY, "status", "--db", db_}).output; }
-
-  // Starts the server and a window signed in by a relogin start; the
-  // version check is left to the test (OnSignedIn).
-  void SignIn() {
-    server_ = std::make_unique<test::GatewayServerProcess>(GATEWAYD_BINARY, db_);
-    ASSERT_NE(server_->port(), 0);
-    env_.Set("YARRO_GATEWAY", server_->address());
-    state_ = std::make_unique<ClientState>();
-    ReloginRequest relogin;
-    relogin.requested = true;
-    std::snprintf(relogin.account, sizeof relogin.account, "%s", kAccount);
-    Md5(reinterpret_cast<const std::uint8_t*>(kPassword), std::strlen(kPassword), relogin.hash);
-    state_->SetRelogin(relogin);
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->Initialise();
-    // Should the sign-in go wrong, its dialog is closed rather than left up.
-    test::WhenModal<QDialog> giveUp([](QDialog* dialog) { QTimer::singleShot(30000, dialog, &QDialog::reject); });
-    ASSERT_EQ(window_->RunSignIn(), IDOK);
-  }
-
-  void SignInAndEnter() {
-    SignIn();
-    window_->OnSignedIn();
-    ASSERT_TRUE(test::WaitUntil([&] { return window_->HasEnteredSignedIn(); }));
-  }
-
-  test::TempDir dir_;
-  test::ScopedEnv env_{{"YARRO_HOME", (dir_ / "home").string()},
-                       {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-                       {"XDG_RUNTIME_DIR", dir_.path().string()},
-                       {"YARRO_ONLINE", "0"},
-                       {"YARRO_PORTAL_URL", "http://127.0.0.1:9"}};
-  std::string db_ = (dir_ / "gateway.db").string();
-  test::StandInBrowsers browsers_;
-  test::MessageBoxScript boxes_;
-  test::ExitRecorder exits_;
-  std::unique_ptr<test::GatewayServerProcess> server_;
-  std::unique_ptr<ClientState> state_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, SignedInWindowShowsMenusPagesAndTray) {

@@ -21,6 +21,7 @@
 #include "protocol/md5.h"
 #include "resources/client/client_strings.h"
 #include "tests/support/child_process.h"
+#include "tests/client/signed_in_client.h"
 #include "tests/support/exit_recorder.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/message_box_script.h"
@@ -34,49 +35,24 @@
 namespace yarro {
 namespace {
 
-constexpr const char* kAccount = "cafe_01";
-constexpr const char* kPassword = "secret1";
-
-class UpdateHandOffTest : public ::testing::Test {
+class UpdateHandOffTest : public test::SignedInClientTest {
  protected:
   void SetUp() override {
-    SetProgramStrings(ClientStrings());
-    ASSERT_EQ(Admin({"account", "add", "--db", db_, kAccount, kPassword}), 0);
+    SignedInClientTest::SetUp();
     std::filesystem::create_directories(clientDir_);
   }
 
-  int Admin(std::vector<std::string> args) {
-    args.insert(args.begin(), GATEWAYD_BINARY);
-    return test::RunProgram(args).exitCode;
-  }
-  void Set(const std::string& key, const std::string& value) {
-    ASSERT_EQ(Admin({"set", "--db", db_, key, value}), 0);
-  }
-
-  // A window signed in by a relogin start, holding the lock as a client
-  // that started first does, with its history file open; the version check
-  // is left to the test.
-  void SignIn() {
-    server_ = std::make_unique<test::GatewayServerProcess>(GATEWAYD_BINARY, db_);
-    ASSERT_NE(server_->port(), 0);
-    env_.Set("YARRO_GATEWAY", server_->address());
-    state_ = std::make_unique<ClientState>();
+  // A window signed in, holding the lock as a client that started first
+  // does, with its history file open; the version check is left to the test.
+  void SignInHoldingTheLock() {
+    SignIn();
     ASSERT_EQ(state_->SingleInstance().Acquire(LockName()), InstanceLock::Result::kAcquired);
-    ReloginRequest relogin;
-    relogin.requested = true;
-    std::snprintf(relogin.account, sizeof relogin.account, "%s", kAccount);
-    Md5(reinterpret_cast<const std::uint8_t*>(kPassword), std::strlen(kPassword), relogin.hash);
-    state_->SetRelogin(relogin);
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->Initialise();
-    test::WhenModal<QDialog> giveUp([](QDialog* dialog) { QTimer::singleShot(30000, dialog, &QDialog::reject); });
-    ASSERT_EQ(window_->RunSignIn(), IDOK);
     ASSERT_TRUE(state_->Log().Open(MessageLog::DefaultPath(), kAccount));
   }
 
   // Signs in and lets the server's version reply reach the window.
   void SignInAndCheckVersion() {
-    SignIn();
+    SignInHoldingTheLock();
     window_->OnSignedIn();
     ASSERT_TRUE(test::WaitUntil([&] { return !boxes_.shown().empty() || exits_.exited(); }));
   }
@@ -109,20 +85,7 @@ class UpdateHandOffTest : public ::testing::Test {
     EXPECT_EQ(box.request.owner, window_.get());
   }
 
-  test::TempDir dir_;
   std::filesystem::path clientDir_ = dir_ / "client";
-  test::ScopedEnv env_{{"YARRO_HOME", (dir_ / "home").string()},
-                       {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-                       {"XDG_RUNTIME_DIR", dir_.path().string()},
-                       {"YARRO_ONLINE", "0"},
-                       {"YARRO_PORTAL_URL", "http://127.0.0.1:9"}};
-  std::string db_ = (dir_ / "gateway.db").string();
-  test::StandInBrowsers browsers_;
-  test::MessageBoxScript boxes_;
-  test::ExitRecorder exits_;
-  std::unique_ptr<test::GatewayServerProcess> server_;
-  std::unique_ptr<ClientState> state_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(UpdateHandOffTest, DecliningTheOptionalUpdateGoesOnSignedInWithNothingReleased) {
@@ -175,7 +138,7 @@ void PrintTo(const AcceptCase& row, std::ostream* os) { *os << row.name; }
 class UpdateAcceptTest : public UpdateHandOffTest, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(UpdateAcceptTest, ReleasesThenStartsTheUpdaterAndWaitsHidden) {
-  SignIn();
+  SignInHoldingTheLock();
   const auto record = InstallRecordingUpdater();
   if (GetParam().mandatory) ForceUpdate(*state_, *window_, GetParam().argument, clientDir_.string());
   else OfferOptionalUpdate(*state_, *window_, GetParam().argument, clientDir_.string());
