@@ -7,11 +7,14 @@
 
 namespace yarro {
 
-void RefreshUpdater(const std::filesystem::path& client_directory, const RefreshTiming& timing) {
-  std::this_thread::sleep_for(timing.updater_exit);
-  const auto manage = client_directory / kManageDirectory;
-  ReplaceFile(manage / kUpdaterProgram, client_directory / kUpdaterProgram);
-  std::this_thread::sleep_for(timing.before_cleanup);
+void RefreshUpdater(const std::filesystem::path& clientDirectory, const RefreshTiming& timing) {
+  // A relative path would name files of whatever directory we were started
+  // in, not the client's.
+  if (!clientDirectory.is_absolute()) return;
+  std::this_thread::sleep_for(timing.updaterExit);
+  const auto manage = clientDirectory / kManageDirectory;
+  ReplaceFile(manage / kUpdaterProgram, clientDirectory / kUpdaterProgram);
+  std::this_thread::sleep_for(timing.beforeCleanup);
   EmptyDirectoryTree(manage);
 }
 

@@ -13,7 +13,8 @@ std::string OwnExecutablePath() {
 }
 
 std::string ClientDirectory() {
-  return std::filesystem::path(OwnExecutablePath()).parent_path().string();
+  const std::filesystem::path own = OwnExecutablePath();
+  return own.is_absolute() ? own.parent_path().string() : std::string();
 }
 
 std::string OwnExecutableName() {

@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_tree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -9,13 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::directory_entry> EntriesOf(const fs::path& directory) {
-  std::vector<fs::directory_entry> entries;
-  std::error_code ec;
-  fs::directory_iterator it(directory, ec);
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-  return entries;
-}
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Installed files are never writable by group or others, whatever the
+// source or the old target allowed.
+constexpr mode_t kNoSharedWrite = S_IWGRP | S_IWOTH;
 
 // "dir/" names what a link "dir" leads to, so the trailing separator goes
 // before the link test.
@@ -23,60 +28,179 @@ fs::path WithoutTrailingSeparator(const fs::path& path) {
   return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
-bool IsRealDirectory(const fs::directory_entry& entry) {
-  std::error_code ec;
-  return entry.is_directory(ec) && !entry.is_symlink(ec);
+// One directory on the way down: the name it has in the directory above,
+// its identity (to know it again on the way back up through ".."), and the
+// subdirectories that could not be removed, which are not entered again.
+struct Level {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::set<std::string> kept;
+};
+
+bool Identify(int fd, Level& level) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  level.device = info.st_dev;
+  level.inode = info.st_ino;
+  // The owner needs full access to empty a directory of its own.
+  if ((info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+  return true;
+}
+
+// Removes every non-directory in `fd` and returns the name of the first
+// subdirectory not yet kept, or "" when none is left.
+std::string ClearFilesAndFindDirectory(int fd, const std::set<std::string>& kept) {
+  const int listing = ::dup(fd);
+  if (listing < 0) return {};
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return {};
+  }
+  ::rewinddir(dir);
+  std::string subdirectory;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(info.st_mode)) {
+      ::unlinkat(fd, name.c_str(), 0);
+    } else if (subdirectory.empty() && !kept.contains(name)) {
+      subdirectory = name;
+    }
+  }
+  ::closedir(dir);
+  return subdirectory;
+}
+
+// Walks the tree below `path` holding one descriptor at a time, so neither
+// the length of its paths nor its depth is limited. Each step is taken
+// relative to the directory above (openat/unlinkat, links never followed);
+// the way back up goes through ".." and is checked against the directory
+// remembered on the way down, so a directory moved meanwhile ends the walk
+// instead of leading it elsewhere.
+void WalkTree(const fs::path& path, bool remove_directories) {
+  int current = ::open(path.c_str(), kDirectoryFlags);
+  if (current < 0) return;
+  std::vector<Level> levels(1);
+  if (!Identify(current, levels.back())) {
+    ::close(current);
+    return;
+  }
+  while (current >= 0) {
+    const std::string next = ClearFilesAndFindDirectory(current, levels.back().kept);
+    if (!next.empty()) {
+      const int child = ::openat(current, next.c_str(), kDirectoryFlags);
+      Level level;
+      if (child < 0 || !Identify(child, level)) {
+        if (child >= 0) ::close(child);
+        levels.back().kept.insert(next);
+        continue;
+      }
+      level.name = next;
+      ::close(current);
+      current = child;
+      levels.push_back(std::move(level));
+      continue;
+    }
+    // This directory holds nothing more that can go: back up one level.
+    if (levels.size() == 1) break;
+    const int parent = ::openat(current, "..", kDirectoryFlags);
+    ::close(current);
+    current = parent;
+    const std::string name = levels.back().name;
+    levels.pop_back();
+    struct stat info {};
+    if (current < 0 || ::fstat(current, &info) != 0 || info.st_dev != levels.back().device ||
+        info.st_ino != levels.back().inode) {
+      break;
+    }
+    // Emptied subdirectories stay when only the files go; walked once.
+    if (!remove_directories || ::unlinkat(current, name.c_str(), AT_REMOVEDIR) != 0) levels.back().kept.insert(name);
+  }
+  if (current >= 0) ::close(current);
+}
+
+bool CopyContents(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+void SyncDirectoryOf(const fs::path& path) {
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
 
 void DeleteTree(const fs::path& path) {
   const fs::path directory = WithoutTrailingSeparator(path);
-  std::error_code ec;
-  if (fs::is_symlink(directory, ec)) {
-    fs::remove(directory, ec);
+  struct stat info {};
+  if (::lstat(directory.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    ::unlink(directory.c_str());
     return;
   }
-  for (const auto& entry : EntriesOf(directory)) {
-    if (IsRealDirectory(entry)) DeleteTree(entry.path());
-    else fs::remove(entry.path(), ec);
-  }
-  fs::remove(directory, ec);
+  WalkTree(directory, /*remove_directories=*/true);
+  ::rmdir(directory.c_str());
 }
 
 void EmptyDirectoryTree(const fs::path& path) {
-  const fs::path directory = WithoutTrailingSeparator(path);
-  std::error_code ec;
-  if (fs::is_symlink(directory, ec)) return;
-  for (const auto& entry : EntriesOf(directory)) {
-    if (IsRealDirectory(entry)) EmptyDirectoryTree(entry.path());
-    else fs::remove(entry.path(), ec);
-  }
+  WalkTree(WithoutTrailingSeparator(path), /*remove_directories=*/false);
 }
 
 bool ReplaceFile(const fs::path& source, const fs::path& target) {
-  std::error_code ec;
-  if (!fs::is_regular_file(source, ec)) return false;
-  const auto old_status = fs::symlink_status(target, ec);
-  const bool target_exists = !ec && fs::exists(old_status);
-  if (target_exists && fs::is_directory(old_status)) return false;
+  const int from = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return false;
+  struct stat sourceInfo {};
+  if (::fstat(from, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+    ::close(from);
+    return false;
+  }
+  struct stat old_info {};
+  const bool target_exists = ::lstat(target.c_str(), &old_info) == 0;
+  if (target_exists && S_ISDIR(old_info.st_mode)) {
+    ::close(from);
+    return false;
+  }
+  const mode_t mode =
+      ((target_exists && S_ISREG(old_info.st_mode)) ? old_info.st_mode : sourceInfo.st_mode) & 07777 & ~kNoSharedWrite;
 
+  // Written beside the target, flushed to the disk, then renamed over it:
+  // after a crash the target is the old file or the new one, never a part.
   fs::path staged = target;
   staged += ".yarro-new";
-  fs::remove(staged, ec);
-  if (!fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(staged, ec);
+  ::unlink(staged.c_str());
+  const int to = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (to < 0) {
+    ::close(from);
     return false;
   }
-  if (target_exists && fs::is_regular_file(old_status)) {
-    fs::permissions(staged, old_status.permissions(), fs::perm_options::replace, ec);
-  }
-  fs::rename(staged, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(staged, ignored);
+  bool written = CopyContents(from, to);
+  ::close(from);
+  written = written && ::fchmod(to, mode) == 0 && ::fsync(to) == 0;
+  written = ::close(to) == 0 && written;
+  if (!written || ::rename(staged.c_str(), target.c_str()) != 0) {
+    ::unlink(staged.c_str());
     return false;
   }
+  SyncDirectoryOf(target);
   return true;
 }
 

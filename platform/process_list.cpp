@@ -1,44 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "platform/process_list.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
-#include <csignal>
+#include <unistd.h>
 
 namespace yarro {
+namespace fs = std::filesystem;
+
 namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// The executable's file name: from the exe link, which the kernel keeps for
-// every process we may read; else from argv[0]. A replaced or deleted file
-// shows as "name (deleted)" in the link.
-std::string ExecutableName(const std::filesystem::path& proc_entry) {
-  std::error_code ec;
-  std::string target = std::filesystem::read_symlink(proc_entry / "exe", ec).string();
-  if (!ec) {
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
-  } else {
-    std::ifstream cmdline(proc_entry / "cmdline", std::ios::binary);
-    std::getline(cmdline, target, '\0');
-  }
-  return std::filesystem::path(target).filename().string();
-}
 
 std::optional<pid_t> PidOf(const std::string& entry_name) {
   pid_t pid = 0;
@@ -49,20 +25,44 @@ std::optional<pid_t> PidOf(const std::string& entry_name) {
   return pid;
 }
 
-}  // namespace
+fs::path ProcEntry(pid_t pid) { return fs::path("/proc") / std::to_string(pid); }
 
-pid_t FindProcessByName(std::string_view executable_name) {
-  if (executable_name.empty()) return 0;
-  std::error_code ec;
-  std::filesystem::directory_iterator it("/proc", ec);
-  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const auto pid = PidOf(it->path().filename().string());
-    if (!pid) continue;
-    if (SameNameIgnoringCase(ExecutableName(it->path()), executable_name)) return *pid;
+// The "Uid:" line of /proc/PID/status holds the real, effective, saved and
+// file-system user ids.
+bool RealAndEffectiveUserAreOurs(pid_t pid) {
+  std::ifstream status(ProcEntry(pid) / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("Uid:")) continue;
+    std::istringstream ids(line.substr(4));
+    long long real = -1;
+    long long effective = -1;
+    if (!(ids >> real >> effective)) return false;
+    const auto ours = static_cast<long long>(::getuid());
+    return real == ours && effective == ours;
   }
-  return 0;
+  return false;
 }
 
-bool TerminateProcess(pid_t pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
+}  // namespace
+
+std::vector<pid_t> RunningProcessIds() {
+  std::vector<pid_t> ids;
+  std::error_code ec;
+  fs::directory_iterator it("/proc", ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (const auto pid = PidOf(it->path().filename().string())) ids.push_back(*pid);
+  }
+  return ids;
+}
+
+bool RunsProgramForThisUser(pid_t pid, const fs::path& program) {
+  if (pid <= 0 || program.empty()) return false;
+  std::error_code ec;
+  std::string target = fs::read_symlink(ProcEntry(pid) / "exe", ec).string();
+  if (ec) return false;  // gone, a kernel thread, or a process we may not look into
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+  return fs::path(target) == program && RealAndEffectiveUserAreOurs(pid);
+}
 
 }  // namespace yarro

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string_view>
+#include <filesystem>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace yarro {
 
-// The first process (in /proc order) whose executable's file name equals
-// `executable_name`, compared case-insensitively over the whole name; 0 when
-// none runs. A whole-name test, because without an extension a prefix test for
-// "YarroNetBar" would also find "YarroNetbarUpdate", the caller itself.
-pid_t FindProcessByName(std::string_view executable_name);
+// The ids of the processes /proc shows, in /proc order.
+std::vector<pid_t> RunningProcessIds();
 
-// Ends the process at once (SIGKILL) without waiting for it to go.
-bool TerminateProcess(pid_t pid);
+// Whether process `pid` runs `program` on behalf of this user: its real and
+// effective user ids are ours and its /proc/PID/exe link names `program`
+// exactly (a file replaced since the start, shown as "... (deleted)",
+// counts). `program` is compared as given, so pass a canonical path. The
+// name a process gives itself (argv[0], prctl) is never looked at: any
+// program may call itself YarroNetBar, but only the client's own file lies
+// at the client directory's path.
+bool RunsProgramForThisUser(pid_t pid, const std::filesystem::path& program);
 
 }  // namespace yarro

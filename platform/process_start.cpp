@@ -95,10 +95,10 @@ bool StartProgram(const std::string& program, const ProgramStart& start) {
 }
 
 bool StartProgram(const std::string& program, ShowMode mode,
-                  const std::string& working_directory) {
+                  const std::string& workingDirectory) {
   ProgramStart start;
   start.mode = mode;
-  start.workingDirectory = working_directory;
+  start.workingDirectory = workingDirectory;
   return StartProgram(program, start);
 }
 

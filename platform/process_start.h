@@ -41,6 +41,6 @@ bool StartProgram(const std::string& program, const ProgramStart& start);
 
 // The same without arguments or input.
 bool StartProgram(const std::string& program, ShowMode mode,
-                  const std::string& working_directory = {});
+                  const std::string& workingDirectory = {});
 
 }  // namespace yarro

@@ -187,20 +187,20 @@ bool RegistryKey::Query(const std::string& name, RegistryType* type, void* data,
   select.BindText(2, name);
   if (select.Step() != SQLITE_ROW) return false;
 
-  const auto stored_type = static_cast<RegistryType>(sqlite3_column_int(select.get(), 0));
+  const auto storedType = static_cast<RegistryType>(sqlite3_column_int(select.get(), 0));
   const void* blob = sqlite3_column_blob(select.get(), 1);
-  const auto blob_size = static_cast<std::uint32_t>(sqlite3_column_bytes(select.get(), 1));
-  const bool terminated = stored_type == RegistryType::REG_SZ;
-  const std::uint32_t needed = blob_size + (terminated ? 1u : 0u);
+  const auto blobSize = static_cast<std::uint32_t>(sqlite3_column_bytes(select.get(), 1));
+  const bool terminated = storedType == RegistryType::REG_SZ;
+  const std::uint32_t needed = blobSize + (terminated ? 1u : 0u);
 
-  if (type != nullptr) *type = stored_type;
+  if (type != nullptr) *type = storedType;
   if (size == nullptr) return data == nullptr;
   const std::uint32_t room = *size;
   *size = needed;
   if (data == nullptr) return true;
   if (room < needed) return false;
-  if (blob_size > 0) std::memcpy(data, blob, blob_size);
-  if (terminated) static_cast<std::uint8_t*>(data)[blob_size] = 0;
+  if (blobSize > 0) std::memcpy(data, blob, blobSize);
+  if (terminated) static_cast<std::uint8_t*>(data)[blobSize] = 0;
   return true;
 }
 

@@ -16,19 +16,19 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
   std::string out;
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
+  std::size_t srcLeft = in.size();
   char buffer[1024];
-  while (src_left > 0) {
+  while (srcLeft > 0) {
     char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    std::size_t dstLeft = sizeof buffer;
+    const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (r == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (a sequence cut off at the end): replace one byte.
       out.append(bad);
       ++src;
-      --src_left;
+      --srcLeft;
     }
   }
   iconv_close(cd);

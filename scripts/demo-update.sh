@@ -31,15 +31,15 @@ cp "$BUILD_DIR/updater/YarroNetbarUpdate" "$work/stage/manage/"
 export YARRO_UPDATE_URL="http://127.0.0.1:$port"
 step "update published on $YARRO_UPDATE_URL/gateway/ (update.zip, manage.zip); the server offers it"
 
-# The updater stops the first client it finds on the machine: where the
-# kernel allows it, the demo's programs get a process namespace (and /proc)
-# of their own, so that no other client can be the one stopped. Its first
+# The updater stops only the clients of its own directory; where the kernel
+# allows it, the demo's programs also get a process namespace (and /proc) of
+# their own, so that whatever they start ends with the demo. Its first
 # process only waits; when the demo ends, the namespace goes with it.
 isolate=""
 if unshare --pid --fork --kill-child --mount-proc true 2>/dev/null; then
   isolate="unshare --pid --fork --kill-child --mount-proc"
 else
-  step "no process namespace here: the updater stops the first YarroNetBar of the machine"
+  step "no process namespace here: the demo's programs run among the others"
 fi
 $isolate sh -c '"$0" >"$1" 2>&1 & while :; do wait; sleep 1; done' "$client_dir/YarroNetBar" "$work/client.log" &
 killed_pids="$killed_pids $!"

@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
-  libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
+  libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
   fonts-wqy-zenhei
   clang libclang-rt-14-dev
   nginx python3 zip unzip

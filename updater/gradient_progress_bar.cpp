@@ -47,12 +47,12 @@ void GradientProgressBar::SetTextColour(const QColor& text) {
 }
 
 void GradientProgressBar::SetShowPercent(bool show) {
-  show_percent_ = show;
+  showPercent_ = show;
   update();
 }
 
 QString GradientProgressBar::PercentText() const {
-  if (!ShowsProgress() || !show_percent_) return {};
+  if (!ShowsProgress() || !showPercent_) return {};
   const double percent = (position_ - lower_) * 100.0 / (upper_ - lower_);
   return QString::asprintf("%3.0f %%", percent);
 }
@@ -86,7 +86,7 @@ void GradientProgressBar::paintEvent(QPaintEvent* event) {
   painter.fillRect(bar, background_);
   if (ShowsProgress()) {
     PaintBands(painter, bar);
-    if (show_percent_) {
+    if (showPercent_) {
       painter.setPen(text_);
       painter.drawText(bar, Qt::AlignCenter | Qt::TextSingleLine, PercentText());
     }

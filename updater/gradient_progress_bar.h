@@ -52,7 +52,7 @@ class GradientProgressBar : public QFrame {
   QColor end_{0, 0, 255};
   QColor background_;
   QColor text_{255, 255, 255};
-  bool show_percent_ = true;
+  bool showPercent_ = true;
 };
 
 }  // namespace yarro

@@ -11,19 +11,20 @@
 #include "controls/skin_control_maker.h"
 #include "platform/connected_state.h"
 #include "platform/file_tree.h"
-#include "platform/process_list.h"
+#include "platform/process_stopper.h"
 #include "platform/process_start.h"
 #include "platform/ui/about_entry.h"
 #include "platform/ui/exit_hook.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pictures.h"
 #include "resources/updater/updater_resources.h"
-#include "updater/archive_check.h"
 #include "updater/archive_download.h"
+#include "updater/archive_signature.h"
+#include "updater/archive_signature_fetch.h"
 #include "updater/gradient_progress_bar.h"
 #include "updater/updater_about_box.h"
 #include "updater/update_files.h"
-#include "updater/zip/extract_archive.h"
+#include "updater/update_staging.h"
 #include "updater/zip/zip_error.h"
 
 namespace yarro {
@@ -64,17 +65,17 @@ UpdateDialog::UpdateDialog(UpdateSettings settings, QWidget* parent)
 
   status_ = ControlById<QLabel>(this, IDC_STATUS);
   progress_ = ControlById<GradientProgressBar>(this, IDC_PROGRESS);
-  run_button_ = ControlById<QPushButton>(this, IDC_RUN_CLIENT);
-  close_button_ = ControlById<QPushButton>(this, IDC_CLOSE);
+  runButton_ = ControlById<QPushButton>(this, IDC_RUN_CLIENT);
+  closeButton_ = ControlById<QPushButton>(this, IDC_CLOSE);
   progress_->SetRange(0, 100);
 
-  connect(run_button_, &QPushButton::clicked, this, &UpdateDialog::OnRunClient);
-  connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(runButton_, &QPushButton::clicked, this, &UpdateDialog::OnRunClient);
+  connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
   AddAboutEntry(this, UpdaterStrings().Text(IDS_UPDATER_ABOUT_ENTRY), [this] { ShowUpdaterAboutBox(this); });
 
   timer1_.setSingleShot(true);  // the flow runs once
   connect(&timer1_, &QTimer::timeout, this, &UpdateDialog::OnTimer1);
-  timer1_.start(settings_.start_delay);
+  timer1_.start(settings_.startDelay);
 }
 
 void UpdateDialog::paintEvent(QPaintEvent*) {
@@ -82,17 +83,22 @@ void UpdateDialog::paintEvent(QPaintEvent*) {
   PaintPicture(painter, *this, LoadPicture(IDB_UPDATER_BACKGROUND));
 }
 
-// No exception may leave a Qt event handler: an archive that fails while it
-// is unpacked ends the flow here, with the window left as it stands.
+// No exception may leave a Qt event handler. The archives are unpacked
+// while staging, which reports failures as values; what still arrives here
+// ends the flow with the window left as it stands, and the box names the
+// cause in the user's words, never an exception's English text.
 void UpdateDialog::OnTimer1() {
   try {
     RunUpdate();
   } catch (const ZipError& error) {
-    ShowArchiveError(QString("%1: 错误 %2")
-                         .arg(QString::fromStdString(error.archive().filename().string()))
-                         .arg(error.cause()));
-  } catch (const std::exception& error) {
-    ShowArchiveError(QString::fromLocal8Bit(error.what()));
+    state_ = State::kArchiveError;
+    ShowArchiveError(StagingOutcome{FailureOfZipCause(error.cause()), error.archive()});
+  } catch (const std::filesystem::filesystem_error& error) {
+    state_ = State::kArchiveError;
+    ShowArchiveError(StagingOutcome{FailureOfFileError(error.code()), {}});
+  } catch (const std::exception&) {
+    state_ = State::kArchiveError;
+    ShowArchiveError(StagingOutcome{StagingFailure::kWriteFailed, {}});
   }
 }
 
@@ -100,47 +106,80 @@ void UpdateDialog::RunUpdate() {
   if (!IsConnected()) {
     state_ = State::kOffline;
     SetStatus(kStatusOffline);
-    close_button_->show();
+    closeButton_->show();
     return;
   }
   if (!FetchArchives()) {
+    RemoveArchives();
     state_ = State::kDownloadFailed;
     SetStatus(kStatusDownloadFailed);
     return;
   }
-  StopClient();
 
-  std::error_code ec;
-  ExtractArchive(InClient(kUpdateArchive), settings_.client_directory);
-  fs::remove(InClient(kUpdateArchive), ec);
-  repaint();
-  ExtractArchive(InClient(kManageArchive), settings_.client_directory);
-  fs::remove(InClient(kManageArchive), ec);
+  // Everything that can fail about the archives fails here, while the
+  // client still runs: staged whole, or refused with nothing changed.
+  const StagingOutcome staged = StageArchives(settings_.clientDirectory,
+                                              {InClient(kUpdateArchive), InClient(kManageArchive)},
+                                              StagingLimits{}, [this] { repaint(); });
+  RemoveArchives();
+  if (!staged.ok()) {
+    state_ = State::kDownloadFailed;
+    SetStatus(kStatusDownloadFailed);
+    ShowArchiveError(staged);
+    return;
+  }
 
+  if (!StopClient()) {
+    DiscardStaging(settings_.clientDirectory);
+    state_ = State::kDownloadFailed;
+    SetStatus(kStatusDownloadFailed);
+    return;
+  }
+  InstallStaged(settings_.clientDirectory);
   InstallFiles();
 }
 
-// Both archives are fetched and each is opened as an archive before the
-// client is touched: a missing or damaged one must not leave the cafe with
-// its client stopped and nothing to install.
+void UpdateDialog::RemoveArchives() {
+  std::error_code ec;
+  for (const char* archive : {kUpdateArchive, kManageArchive}) fs::remove(InClient(archive), ec);
+}
+
+// Both archives are fetched before the client is touched; whether they
+// unpack is found out by staging them (RunUpdate), also before the client
+// is touched.
+//
+// With update-key.pem in the client directory only archives signed for it
+// are taken: each one's signature is fetched from beside it and checked
+// before anything is unpacked; a missing or wrong one fails the fetch, so
+// the archives are deleted unopened. Without the key the archives are
+// taken as they come; a key that cannot even be looked at counts as there.
 bool UpdateDialog::FetchArchives() {
+  const fs::path key = InClient(kUpdateKeyFile);
+  std::error_code ec;
+  const bool signedOnly = fs::exists(key, ec) || ec;
   for (const char* archive : {kUpdateArchive, kManageArchive}) {
-    if (DownloadArchive(ArchiveUrl(settings_.base_url, archive), InClient(archive)) != 1) return false;
-    if (!ArchiveOpens(InClient(archive))) return false;
+    const std::string url = ArchiveUrl(settings_.baseUrl, archive);
+    if (DownloadArchive(url, InClient(archive)) != 1) return false;
+    if (signedOnly && !ArchiveSignatureHolds(url, InClient(archive), key)) return false;
   }
   return true;
 }
 
-// Only the first running client is stopped; it is not waited for.
-void UpdateDialog::StopClient() {
-  if (const pid_t client = FindProcessByName(settings_.client_program)) TerminateProcess(client);
+// Every client of this user run from this directory is stopped and waited
+// for; one still running afterwards holds the files the update would
+// replace, so the update ends here, with nothing installed.
+bool UpdateDialog::StopClient() {
+  if (StopProgramProcesses(InClient(settings_.clientProgram))) return true;
+  ShowMessageBox(this, "无法关闭正在运行的客户端,更新已取消!", windowTitle(), MessageBoxButtons::Ok,
+                 MessageBoxIcon::Error);
+  return false;
 }
 
 void UpdateDialog::InstallFiles() {
-  const UpdateFileList files = CollectUpdateFiles(settings_.UpdateDirectory(), settings_.updater_name);
-  if (files.file_names.empty()) {
+  const UpdateFileList files = CollectUpdateFiles(settings_.UpdateDirectory(), settings_.updaterName);
+  if (files.fileNames.empty()) {
     state_ = State::kAborted;
-    ShowMessageBox(this, QString(kNoFilesFound).arg(QString::fromStdString(settings_.updater_name)),
+    ShowMessageBox(this, QString(kNoFilesFound).arg(QString::fromStdString(settings_.updaterName)),
                    windowTitle());
     EndProcess(0);
     return;
@@ -148,16 +187,16 @@ void UpdateDialog::InstallFiles() {
 
   state_ = State::kInstalling;
   SetStatus(kStatusInstalling);
-  InstallUpdateFiles(files, settings_.client_directory, [this](unsigned position) {
+  InstallUpdateFiles(files, settings_.clientDirectory, [this](unsigned position) {
     progress_->SetPos(static_cast<int>(position));
-    std::this_thread::sleep_for(settings_.file_pause);
+    std::this_thread::sleep_for(settings_.filePause);
   });
 
   progress_->SetPos(100);
   state_ = State::kDone;
   SetStatus(kStatusDone);
-  run_button_->show();
-  StartProgram(InClient(settings_.patch_program).string(), ShowMode::kHidden,
+  runButton_->show();
+  StartProgram(InClient(settings_.patchProgram).string(), ShowMode::kHidden,
                settings_.UpdateDirectory().string());
 }
 
@@ -165,9 +204,9 @@ void UpdateDialog::InstallFiles() {
 // and the helper start in the client directory.
 void UpdateDialog::OnRunClient() {
   DeleteTree(settings_.UpdateDirectory());
-  const std::string working_directory = settings_.client_directory.string();
-  StartProgram(InClient(settings_.client_program).string(), ShowMode::kNormal, working_directory);
-  StartProgram(InClient(settings_.helper_program).string(), ShowMode::kNormal, working_directory);
+  const std::string workingDirectory = settings_.clientDirectory.string();
+  StartProgram(InClient(settings_.clientProgram).string(), ShowMode::kNormal, workingDirectory);
+  StartProgram(InClient(settings_.helperProgram).string(), ShowMode::kNormal, workingDirectory);
   accept();
 }
 
@@ -176,14 +215,17 @@ void UpdateDialog::SetStatus(const QString& text) {
   repaint();
 }
 
-void UpdateDialog::ShowArchiveError(const QString& detail) {
-  state_ = State::kArchiveError;
+void UpdateDialog::ShowArchiveError(const StagingOutcome& outcome) {
+  QString detail = QString::fromUtf8(StagingFailureText(outcome.failure));
+  if (!outcome.archive.empty()) {
+    detail = QString::fromStdString(outcome.archive.filename().string()) + ": " + detail;
+  }
   ShowMessageBox(this, QString(kArchiveError).arg(detail), windowTitle(), MessageBoxButtons::Ok,
                  MessageBoxIcon::Error);
 }
 
 fs::path UpdateDialog::InClient(const std::string& name) const {
-  return settings_.client_directory / name;
+  return settings_.clientDirectory / name;
 }
 
 }  // namespace yarro

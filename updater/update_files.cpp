@@ -22,44 +22,44 @@ bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
-UpdateFileList CollectUpdateFiles(const fs::path& update_directory, std::string_view updater_name) {
+UpdateFileList CollectUpdateFiles(const fs::path& updateDirectory, std::string_view updaterName) {
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(update_directory, ec);
+  fs::directory_iterator it(updateDirectory, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (!updater_name.empty() && StartsWithIgnoringCase(name, updater_name)) continue;
+    if (!updaterName.empty() && StartsWithIgnoringCase(name, updaterName)) continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
 
   UpdateFileList files;
   for (auto& name : names) {
-    files.source_paths.push_back(update_directory / name);
-    files.file_names.push_back(std::move(name));
+    files.sourcePaths.push_back(updateDirectory / name);
+    files.fileNames.push_back(std::move(name));
   }
   return files;
 }
 
-fs::path InstallTarget(const fs::path& client_directory, const std::string& file_name) {
-  const bool picture = file_name.find(".jpg") != std::string::npos ||
-                       file_name.find(".gif") != std::string::npos;
-  return picture ? client_directory / "images" / file_name : client_directory / file_name;
+fs::path InstallTarget(const fs::path& clientDirectory, const std::string& fileName) {
+  const bool picture = fileName.find(".jpg") != std::string::npos ||
+                       fileName.find(".gif") != std::string::npos;
+  return picture ? clientDirectory / "images" / fileName : clientDirectory / fileName;
 }
 
-unsigned ProgressStep(std::size_t file_count) {
-  return file_count == 0 ? 0 : static_cast<unsigned>(100 / file_count);
+unsigned ProgressStep(std::size_t fileCount) {
+  return fileCount == 0 ? 0 : static_cast<unsigned>(100 / fileCount);
 }
 
-void InstallUpdateFiles(const UpdateFileList& files, const fs::path& client_directory,
-                        const std::function<void(unsigned position)>& after_each) {
-  const std::size_t count = std::min(files.source_paths.size(), files.file_names.size());
-  const unsigned step = ProgressStep(files.file_names.size());
+void InstallUpdateFiles(const UpdateFileList& files, const fs::path& clientDirectory,
+                        const std::function<void(unsigned position)>& afterEach) {
+  const std::size_t count = std::min(files.sourcePaths.size(), files.fileNames.size());
+  const unsigned step = ProgressStep(files.fileNames.size());
   unsigned position = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    ReplaceFile(files.source_paths[i], InstallTarget(client_directory, files.file_names[i]));
+    ReplaceFile(files.sourcePaths[i], InstallTarget(clientDirectory, files.fileNames[i]));
     position += step;
-    if (after_each) after_each(position);
+    if (afterEach) afterEach(position);
   }
 }
 

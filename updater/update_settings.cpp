@@ -8,9 +8,9 @@ namespace yarro {
 
 UpdateSettings UpdateSettings::ForThisProgram() {
   UpdateSettings settings;
-  settings.client_directory = ClientDirectory();
-  settings.updater_name = OwnExecutableName();
-  settings.base_url = UpdateBaseUrl();
+  settings.clientDirectory = ClientDirectory();
+  settings.updaterName = OwnExecutableName();
+  settings.baseUrl = UpdateBaseUrl();
   return settings;
 }
 

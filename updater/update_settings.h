@@ -11,24 +11,24 @@ namespace yarro {
 // it from its own location (ForThisProgram); tests point it at a temporary
 // client directory, a local server and stand-in programs.
 struct UpdateSettings {
-  std::filesystem::path client_directory;
+  std::filesystem::path clientDirectory;
   // The running updater's file name: never installed over (its replacement
   // travels through the manage directory).
-  std::string updater_name = "YarroNetbarUpdate";
+  std::string updaterName = "YarroNetbarUpdate";
   // Scheme and host of the update server, no trailing slash.
-  std::string base_url;
+  std::string baseUrl;
   // Programs of the client directory the flow stops or starts.
-  std::string client_program = "YarroNetBar";
-  std::string helper_program = "YarroNetbar_Manage";
-  std::string patch_program = "patch";
+  std::string clientProgram = "YarroNetBar";
+  std::string helperProgram = "YarroNetbar_Manage";
+  std::string patchProgram = "patch";
   // The window is on screen, showing its first status, when the work begins.
-  std::chrono::milliseconds start_delay{500};
+  std::chrono::milliseconds startDelay{500};
   // Pause after each installed file, so the bar can be followed.
-  std::chrono::milliseconds file_pause{100};
+  std::chrono::milliseconds filePause{100};
 
   static UpdateSettings ForThisProgram();
 
-  std::filesystem::path UpdateDirectory() const { return client_directory / "update"; }
+  std::filesystem::path UpdateDirectory() const { return clientDirectory / "update"; }
 };
 
 }  // namespace yarro

@@ -103,11 +103,11 @@ QWidget* MakeStandard(const ControlTemplate& row, QWidget* parent) {
       return list;
     }
     case ControlKind::RichEdit: {
-      auto* text_view = new QTextBrowser(parent);
-      text_view->setOpenLinks(false);
-      text_view->setOpenExternalLinks(false);
-      text_view->setTextInteractionFlags(Qt::TextBrowserInteraction);
-      return text_view;
+      auto* textView = new QTextBrowser(parent);
+      textView->setOpenLinks(false);
+      textView->setOpenExternalLinks(false);
+      textView->setTextInteractionFlags(Qt::TextBrowserInteraction);
+      return textView;
     }
   }
   return new QWidget(parent);

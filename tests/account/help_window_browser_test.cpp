@@ -34,7 +34,7 @@ class HelpWindowBrowserTest : public ::testing::Test {
   }
 
   static QUrl Page(const char* name) {
-    return QUrl(QString::fromStdString(server_->base_url() + "/gateway/" + name));
+    return QUrl(QString::fromStdString(server_->baseUrl() + "/gateway/" + name));
   }
   static void Run(const HelpWindow& window, const QString& script) {
     qobject_cast<WebEngineBrowser*>(window.Browser())->Page()->runJavaScript(script);
@@ -49,7 +49,7 @@ class HelpWindowBrowserTest : public ::testing::Test {
     return found;
   }
   static bool Requested(const std::string& path) {
-    std::ifstream log(server_->access_log());
+    std::ifstream log(server_->accessLog());
     std::stringstream text;
     text << log.rdbuf();
     return text.str().find("GET " + path + " ") != std::string::npos;

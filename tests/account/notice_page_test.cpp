@@ -107,7 +107,7 @@ TEST_P(NoticePageTest, ChoosesThePage) {
     case Portal::kNotFound:
       nginx = std::make_unique<test::NginxServer>(root_.path());
       ASSERT_TRUE(nginx->started());
-      base = nginx->base_url();
+      base = nginx->baseUrl();
       break;
     case Portal::kNothingListening:
       base = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
@@ -144,12 +144,12 @@ TEST_P(NoticePageTest, ChoosesThePage) {
     if (row.online) {
       // nginx logs a request once it has finished with it, which may be a
       // moment after the probe went away.
-      test::PollUntil([&] { return !test::ReadFile(nginx->access_log()).empty(); });
+      test::PollUntil([&] { return !test::ReadFile(nginx->accessLog()).empty(); });
       // One GET, with the client's user agent, asking past any cache.
-      EXPECT_EQ(test::ReadFile(nginx->access_log()),
+      EXPECT_EQ(test::ReadFile(nginx->accessLog()),
                 "GET /gateway/login_right.htm ua=[netbar gate] accept=[*/*] cache=[no-cache]\n");
     } else {
-      EXPECT_EQ(test::ReadFile(nginx->access_log()), "");  // offline: the portal is not asked at all
+      EXPECT_EQ(test::ReadFile(nginx->accessLog()), "");  // offline: the portal is not asked at all
     }
   }
 }

@@ -42,7 +42,7 @@ class WebEngineBrowserTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server_->started()); }
 
   static QUrl Page(const char* name) {
-    return QUrl(QString::fromStdString(server_->base_url() + "/" + name));
+    return QUrl(QString::fromStdString(server_->baseUrl() + "/" + name));
   }
   static void Run(BrowserControl* browser, const QString& script) {
     qobject_cast<WebEngineBrowser*>(browser)->Page()->runJavaScript(script);

@@ -39,7 +39,7 @@ TEST(ClientProgram, ReloginStartSignsInKeepsAliveAndEndsOnForcedSignOut) {
   test::ScopedEnv env{{"DISPLAY", display.name()},
                       {"QT_QPA_PLATFORM", "xcb"},
                       {"YARRO_GATEWAY", server.address()},
-                      {"YARRO_PORTAL_URL", portal.base_url()},
+                      {"YARRO_PORTAL_URL", portal.baseUrl()},
                       {"YARRO_ONLINE", "1"},
                       {"YARRO_HOME", (dir / "home").string()},
                       {"XDG_CONFIG_HOME", (dir / "config").string()},

@@ -9,9 +9,9 @@
 // its command line, its window, the files it installs, the processes it
 // stops and starts, and the server's log.
 //
-// The updater stops the first client of the machine it finds, so the
-// programs run in a process namespace of their own where unshare(1) allows
-// it: no client of another test or of the operator can be the one stopped.
+// The updater stops only clients run from its own directory, by this user;
+// the programs still run in a process namespace of their own where
+// unshare(1) allows it, so that whatever the chain starts ends with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,8 +124,8 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
                       {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
                       {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox"},
                       {"YARRO_GATEWAY", server.address()},
-                      {"YARRO_PORTAL_URL", site.base_url()},
-                      {"YARRO_UPDATE_URL", site.base_url()},
+                      {"YARRO_PORTAL_URL", site.baseUrl()},
+                      {"YARRO_UPDATE_URL", site.baseUrl()},
                       {"YARRO_ONLINE", "1"},
                       {"YARRO_HOME", (dir / "home").string()},
                       {"XDG_CONFIG_HOME", (dir / "config").string()},
@@ -184,7 +184,7 @@ TEST(UpdateChain, ClientHandsOverTheUpdaterInstallsAndTheNewClientSignsIn) {
   updaterWindow = updaterWindow.substr(0, updaterWindow.find('\n'));
   EXPECT_TRUE(test::PollUntil([&] { return test::ProcessEnded(oldClient.front()); }, 60s)) << "the old client still runs";
   ASSERT_TRUE(test::PollUntil([&] { return test::ReadFile(clientDir / kMarker) == "new build\n"; }, 60s));
-  const std::string access = test::ReadFile(site.access_log());
+  const std::string access = test::ReadFile(site.accessLog());
   EXPECT_EQ(test::CountOf(access, "GET /gateway/update.zip"), 1u) << access;
   EXPECT_EQ(test::CountOf(access, "GET /gateway/manage.zip"), 1u) << access;
 

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_tree.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <climits>
 
 
 #include "platform/client_directory.h"
@@ -71,6 +77,58 @@ TEST(DeleteTreeTest, LongPathsAreNoLimit) {
   WriteFile(deep / "file.txt", "x");
   DeleteTree(dir / "tree");
   EXPECT_FALSE(fs::exists(dir / "tree"));
+}
+
+// A tree whose full paths are far longer than PATH_MAX (made one step at a
+// time, relative to the directory above), with files at every level and a
+// link at the bottom that leads outside: removed to its root, and what the
+// link leads to stays.
+TEST(DeleteTreeTest, ATreeDeeperThanAnyPathIsRemovedWholly) {
+  test::TempDir dir;
+  WriteFile(dir / "outside/keep.txt", "keep");
+  ::mkdir((dir / "tree").c_str(), 0700);
+  int levelFd = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(levelFd, 0);
+  const std::string name(200, 'd');
+  std::size_t depth_bytes = 0;
+  for (int level = 0; level < 40; ++level) {
+    const int file = ::openat(levelFd, "file.txt", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ASSERT_EQ(::mkdirat(levelFd, name.c_str(), 0700), 0);
+    const int next = ::openat(levelFd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(levelFd);
+    ASSERT_GE(next, 0);
+    levelFd = next;
+    depth_bytes += name.size() + 1;
+  }
+  ASSERT_EQ(::symlinkat((dir / "outside").c_str(), levelFd, "link"), 0);
+  ::close(levelFd);
+  ASSERT_GT(depth_bytes, static_cast<std::size_t>(PATH_MAX));
+
+  EmptyDirectoryTree(dir / "tree");
+  EXPECT_FALSE(fs::exists(dir / "tree/file.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "tree" / name));
+  DeleteTree(dir / "tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree")));
+  EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+}
+
+// Whatever the modes of the source and of the old target, the installed
+// file is writable by its owner only.
+TEST(ReplaceFileTest, NeverLeavesGroupOrOthersWriteAccess) {
+  test::TempDir dir;
+  WriteFile(dir / "new", "new");
+  fs::permissions(dir / "new", fs::perms::all);
+  WriteFile(dir / "old", "old");
+  fs::permissions(dir / "old", fs::perms::all);
+
+  ASSERT_TRUE(ReplaceFile(dir / "new", dir / "old"));
+  ASSERT_TRUE(ReplaceFile(dir / "new", dir / "fresh"));
+  for (const char* name : {"old", "fresh"}) {
+    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write))
+        << name;
+  }
 }
 
 TEST(ReplaceFileTest, KeepsTheTargetsPermissionsAndTakesTheSourcesForANewFile) {

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/process_list.h"
 #include "platform/process_start.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
 
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
@@ -17,47 +13,6 @@ namespace {
 using test::ReadFile;
 
 using test::ChildProcess;
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-TEST(FindProcessByNameTest, MatchesTheWholeNameInAnyCase) {
-  test::TempDir dir;
-  const std::string name = test::UniqueProgramName("YarroStandIn");
-  ChildProcess stand_in({test::InstallStandIn(dir.path(), name).string(), "60"});
-  ASSERT_TRUE(stand_in.started());
-
-  EXPECT_EQ(FindProcessByName(name), stand_in.pid());
-  EXPECT_EQ(FindProcessByName(Upper(name)), stand_in.pid());
-  EXPECT_EQ(FindProcessByName(name.substr(0, name.size() - 1)), 0) << "a prefix is not the name";
-  EXPECT_EQ(FindProcessByName(name + "x"), 0);
-  EXPECT_EQ(FindProcessByName(""), 0);
-}
-
-TEST(FindProcessByNameTest, OnlyTheFirstOfTwoIsTerminated) {
-  test::TempDir dir;
-  const std::string name = test::UniqueProgramName("YarroStandIn");
-  const auto program = test::InstallStandIn(dir.path(), name).string();
-  ChildProcess first({program, "60"});
-  ChildProcess second({program, "60"});
-  ASSERT_TRUE(first.started() && second.started());
-
-  const pid_t found = FindProcessByName(name);
-  ASSERT_TRUE(found == first.pid() || found == second.pid());
-  ASSERT_TRUE(TerminateProcess(found));
-
-  ChildProcess& ended = found == first.pid() ? first : second;
-  ChildProcess& other = found == first.pid() ? second : first;
-  const int status = ended.Wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_FALSE(other.HasEnded());
-  EXPECT_EQ(FindProcessByName(name), other.pid());
-}
-
-TEST(TerminateProcessTest, RefusesNoProcess) { EXPECT_FALSE(TerminateProcess(0)); }
 
 TEST(StartProgramTest, RunsDetachedInTheGivenDirectoryWithStreamsHiddenOnRequest) {
   test::TempDir dir;

@@ -69,8 +69,8 @@ class NginxServer {
 
   bool started() const { return process_ != nullptr; }
   std::uint16_t port() const { return port_; }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::filesystem::path access_log() const { return scratch_ / "access.log"; }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::filesystem::path accessLog() const { return scratch_ / "access.log"; }
 
  private:
   std::filesystem::path Config() const { return scratch_ / "nginx.conf"; }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/nginx_server.h"
 #include "tests/support/file_contents.h"
@@ -26,13 +28,64 @@ std::string BinaryBody(std::size_t size) {
   return body;
 }
 
+// Everything a fetch left in `directory`, partial files included.
+std::vector<std::string> EntriesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A one-connection HTTP peer on loopback that answers with `response` as
+// given (no framing added), then holds the connection until the fetch gives
+// up, or closes it at once when `hold` is false.
+class RawPeer {
+ public:
+  RawPeer(std::string response, bool hold) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    peer_ = std::thread([this, response = std::move(response), hold] {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[4096];
+      (void)::recv(connection, buffer, sizeof buffer, 0);
+      (void)::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+      while (hold && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
+      }
+      ::close(connection);
+    });
+  }
+  ~RawPeer() {
+    if (peer_.joinable()) peer_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/gateway/update.zip"; }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread peer_;
+};
+
 // One nginx for the suite, serving a directory the tests fill.
 class DownloadArchiveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     site_ = new test::TempDir;
     server_ = new test::NginxServer(site_->path(),
-                                    "    location = /gateway/unavailable.zip { return 503 \"busy\"; }");
+                                    "    location = /gateway/unavailable.zip { return 503 \"busy\"; }\n"
+                                    "    location = /gateway/moved.zip { return 302 /gateway/target.zip; }\n"
+                                    "    location = /gateway/to-ftp.zip { return 302 ftp://127.0.0.1/update.zip; }\n"
+                                    "    location = /gateway/to-file.zip { return 302 file:///etc/hostname; }\n"
+                                    "    location = /gateway/to-gopher.zip { return 302 gopher://127.0.0.1/update.zip; }");
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -42,7 +95,7 @@ class DownloadArchiveTest : public ::testing::Test {
 
   static std::string Serve(const std::string& name, const std::string& body) {
     WriteFile(site_->path() / "gateway" / name, body);
-    return ArchiveUrl(server_->base_url(), name);
+    return ArchiveUrl(server_->baseUrl(), name);
   }
 
   test::TempDir client_;
@@ -69,8 +122,12 @@ TEST_P(DownloadBodyTest, StoresTheBodyUnlessABlockCarriesTheMarker) {
   const BodyCase& c = GetParam();
   const auto local = client_ / "update.zip";
   EXPECT_EQ(DownloadArchive(Serve(std::string(c.name) + ".zip", c.body), local), c.result);
-  ASSERT_TRUE(fs::exists(local));
-  EXPECT_EQ(ReadFile(local), c.stored);
+  if (c.result == 1) {
+    EXPECT_EQ(EntriesIn(client_.path()), std::vector<std::string>{"update.zip"}) << "renamed into place";
+    EXPECT_EQ(ReadFile(local), c.stored);
+  } else {
+    EXPECT_TRUE(EntriesIn(client_.path()).empty()) << "no partial file stays";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"BinaryOverSeveralBlocks", BinaryBody(5000), 1, BinaryBody(5000)},
         BodyCase{"Empty", "", 1, ""},
         BodyCase{"MarkerInFirstBlock", "<h1>" + kMarker + "</h1>", 0, ""},
-        BodyCase{"MarkerInThirdBlock", std::string(2046, 'a') + kMarker, 0, std::string(2046, 'a')},
+        BodyCase{"MarkerInThirdBlock", std::string(2046, 'a') + kMarker, 0, ""},
         BodyCase{"MarkerSplitAcrossBlocks", std::string(1018, 'a') + kMarker, 1,
                  std::string(1018, 'a') + kMarker},
         BodyCase{"MarkerAfterAZeroByte", std::string(1, '\0') + kMarker, 1,
@@ -89,57 +146,130 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DownloadArchiveTest, AMissingArchiveFailsOnTheServersErrorPage) {
   const auto local = client_ / "update.zip";
-  EXPECT_EQ(DownloadArchive(ArchiveUrl(server_->base_url(), "absent.zip"), local), 0);
-  EXPECT_EQ(fs::file_size(local), 0u);
+  WriteFile(local, "from an earlier run");
+  EXPECT_EQ(DownloadArchive(ArchiveUrl(server_->baseUrl(), "absent.zip"), local), 0);
+  EXPECT_TRUE(EntriesIn(client_.path()).empty());
 }
 
 // Deliberately not "fetched": a failure reported as success would let the
 // updater stop the client and then install from a broken archive.
 TEST_F(DownloadArchiveTest, AFailedTransferIsAFailure) {
   const auto local = client_ / "update.zip";
-  EXPECT_EQ(DownloadArchive(ArchiveUrl(server_->base_url(), "unavailable.zip"), local), 0)
+  EXPECT_EQ(DownloadArchive(ArchiveUrl(server_->baseUrl(), "unavailable.zip"), local), 0)
       << "status 503 without the marker";
   EXPECT_EQ(DownloadArchive(ArchiveUrl("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()),
                                        "update.zip"),
                             local),
             0)
       << "nobody listening";
-  EXPECT_EQ(fs::file_size(local), 0u);
+  EXPECT_TRUE(EntriesIn(client_.path()).empty());
 }
 
-TEST_F(DownloadArchiveTest, ABrokenConnectionIsAFailure) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::thread peer([listener] {
-    const int connection = ::accept(listener, nullptr, nullptr);
-    char request[4096];
-    (void)::recv(connection, request, sizeof request, 0);
-    const std::string half =
-        "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + std::string(3000, 'z');
-    (void)::send(connection, half.data(), half.size(), MSG_NOSIGNAL);
-    ::close(connection);
-  });
-  EXPECT_EQ(DownloadArchive("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-                                "/gateway/update.zip",
-                            client_ / "update.zip"),
-            0);
-  peer.join();
-  ::close(listener);
+TEST_F(DownloadArchiveTest, ABrokenConnectionIsAFailureAndLeavesNothing) {
+  RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + std::string(3000, 'z'), false);
+  EXPECT_EQ(DownloadArchive(peer.url(), client_ / "update.zip"), 0);
+  EXPECT_TRUE(EntriesIn(client_.path()).empty());
+}
+
+struct LimitCase {
+  const char* name;
+  std::string response;
+  DownloadLimits limits;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadLimitTest : public DownloadArchiveTest, public ::testing::WithParamInterface<LimitCase> {};
+
+// Each row passes one limit, with the limit made small so the test is quick.
+TEST_P(DownloadLimitTest, PassingALimitFailsAndLeavesNothing) {
+  RawPeer peer(GetParam().response, true);
+  EXPECT_EQ(DownloadArchive(peer.url(), client_ / "update.zip", GetParam().limits), 0);
+  EXPECT_TRUE(EntriesIn(client_.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DownloadLimitTest,
+    ::testing::Values(
+        LimitCase{"AnnouncedLengthTooLarge",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'z'),
+                  DownloadLimits{4096, std::chrono::seconds(60)}},
+        LimitCase{"UnannouncedBodyTooLarge",
+                  "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'z'),
+                  DownloadLimits{4096, std::chrono::seconds(60)}},
+        LimitCase{"BodyNeverEnds",
+                  "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(100, 'z'),
+                  DownloadLimits{kMaxArchiveBytes, std::chrono::milliseconds(500)}}),
+    [](const ::testing::TestParamInfo<LimitCase>& row) { return std::string(row.param.name); });
+
+TEST_F(DownloadArchiveTest, ABodyOfExactlyTheLimitIsFetched) {
+  const auto local = client_ / "update.zip";
+  EXPECT_EQ(DownloadArchive(Serve("limit.zip", std::string(4096, 'q')), local,
+                            DownloadLimits{4096, std::chrono::seconds(60)}),
+            1);
+  EXPECT_EQ(fs::file_size(local), 4096u);
+}
+
+TEST(DownloadLimitsTest, DefaultToHalfAGibibyteAndTenMinutes) {
+  EXPECT_EQ(DownloadLimits{}.maxBytes, 512LL * 1024 * 1024);
+  EXPECT_EQ(DownloadLimits{}.maxTime, std::chrono::minutes(10));
+}
+
+struct RedirectCase {
+  const char* name;
+  const char* archive;
+  int result;
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadRedirectTest : public DownloadArchiveTest,
+                             public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(DownloadRedirectTest, FollowsRedirectsOnlyOverHttp) {
+  Serve("target.zip", "moved here");
+  const auto local = client_ / "update.zip";
+  EXPECT_EQ(DownloadArchive(ArchiveUrl(server_->baseUrl(), GetParam().archive), local), GetParam().result);
+  if (GetParam().result == 1) EXPECT_EQ(ReadFile(local), "moved here");
+  else EXPECT_TRUE(EntriesIn(client_.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, DownloadRedirectTest,
+    ::testing::Values(RedirectCase{"ToHttp", "moved.zip", 1}, RedirectCase{"ToFtp", "to-ftp.zip", 0},
+                      RedirectCase{"ToFile", "to-file.zip", 0}, RedirectCase{"ToGopher", "to-gopher.zip", 0}),
+    [](const ::testing::TestParamInfo<RedirectCase>& row) { return std::string(row.param.name); });
+
+// An HTTPS fetch cannot be shown a redirect here without a certificate
+// authority of our own, so the rule is checked where the fetch takes it.
+TEST(SchemesForTest, AnHttpsFetchStaysOnHttps) {
+  struct Row {
+    const char* url;
+    unsigned redirects;
+  };
+  for (const Row& row : {Row{"https://update.example/gateway/update.zip", kSchemeHttps},
+                         Row{"HTTPS://update.example/gateway/update.zip", kSchemeHttps},
+                         Row{"http://update.example/gateway/update.zip", kSchemeHttp | kSchemeHttps}}) {
+    const TransferSchemes schemes = SchemesFor(row.url);
+    EXPECT_EQ(schemes.redirects, row.redirects) << row.url;
+    EXPECT_EQ(schemes.first & ~(kSchemeHttp | kSchemeHttps), 0u) << row.url;
+    EXPECT_NE(schemes.first & kSchemeHttps, 0u) << row.url;
+  }
+  EXPECT_EQ(SchemesFor("https://x/").first, kSchemeHttps);
+}
+
+TEST_F(DownloadArchiveTest, OtherSchemesAreRefusedFromTheStart) {
+  EXPECT_EQ(DownloadArchive("file:///etc/hostname", client_ / "update.zip"), 0);
+  EXPECT_TRUE(EntriesIn(client_.path()).empty());
 }
 
 TEST_F(DownloadArchiveTest, AsksAsTheUpdaterWithoutCache) {
   ASSERT_EQ(DownloadArchive(Serve("headers.zip", "zip"), client_ / "manage.zip"), 1);
   // nginx writes its access log line once the response is done.
   ASSERT_TRUE(test::PollUntil([&] {
-    return ReadFile(server_->access_log()).find("/gateway/headers.zip") != std::string::npos;
+    return ReadFile(server_->accessLog()).find("/gateway/headers.zip") != std::string::npos;
   }));
-  const std::string log = ReadFile(server_->access_log());
+  const std::string log = ReadFile(server_->accessLog());
   EXPECT_NE(log.find("GET /gateway/headers.zip ua=[Update 1.0] accept=[*/*] cache=[no-cache]"),
             std::string::npos)
       << log;
@@ -147,12 +277,35 @@ TEST_F(DownloadArchiveTest, AsksAsTheUpdaterWithoutCache) {
 
 TEST_F(DownloadArchiveTest, DeletesTheOldFileBeforeWritingANewOne) {
   const auto local = client_ / "update.zip";
-  const auto other_name = client_ / "earlier-link";
+  const auto otherName = client_ / "earlier-link";
   WriteFile(local, "earlier archive");
-  fs::create_hard_link(local, other_name);
+  fs::create_hard_link(local, otherName);
   ASSERT_EQ(DownloadArchive(Serve("fresh.zip", "fresh"), local), 1);
   EXPECT_EQ(ReadFile(local), "fresh");
-  EXPECT_EQ(ReadFile(other_name), "earlier archive") << "written into the old file, not a new one";
+  EXPECT_EQ(ReadFile(otherName), "earlier archive") << "written into the old file, not a new one";
+}
+
+TEST_F(DownloadArchiveTest, RemovesWhatAnInterruptedFetchLeftBehind) {
+  WriteFile(client_ / ".update.zip.part-12345-0", "half an archive");
+  WriteFile(client_ / ".manage.zip.part-12345-0", "another archive's");
+  ASSERT_EQ(DownloadArchive(Serve("whole.zip", "whole"), client_ / "update.zip"), 1);
+  std::vector<std::string> left = EntriesIn(client_.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".manage.zip.part-12345-0", "update.zip"}));
+}
+
+TEST_F(DownloadArchiveTest, ALinkAtTheLocalNameIsReplacedNotFollowed) {
+  test::TempDir elsewhere;
+  const auto victim = elsewhere / "victim";
+  WriteFile(victim, "keep");
+  const auto local = client_ / "update.zip";
+  fs::create_symlink(victim, local);
+  ASSERT_EQ(DownloadArchive(Serve("linked.zip", "archive"), local), 1);
+  EXPECT_FALSE(fs::is_symlink(local));
+  EXPECT_EQ(ReadFile(local), "archive");
+  EXPECT_EQ(ReadFile(victim), "keep");
+  EXPECT_EQ(fs::status(local).permissions() & (fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
 }
 
 TEST_F(DownloadArchiveTest, FailsWhenTheLocalFileCannotBeCreated) {

@@ -49,7 +49,7 @@ TEST_F(UpdateFlowTest, AFullUpdateInstallsEveryFileAndOffersTheRunButton) {
   EXPECT_TRUE(CloseButton()->isHidden());
 
   const int status = client->Wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the client was stopped";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the client was asked to stop";
   EXPECT_EQ(ReadFile(client_ / "config.ini"), "new config");
   EXPECT_EQ(fs::status(client_ / "config.ini").permissions(), kReadOnly) << "still read-only";
   EXPECT_EQ(ReadFile(client_ / "images/logo.jpg"), "picture");
@@ -65,7 +65,7 @@ TEST_F(UpdateFlowTest, AFullUpdateInstallsEveryFileAndOffersTheRunButton) {
 
 TEST_F(UpdateFlowTest, TheRunButtonStartsTheClientAndTheHelperAndRemovesTheUpdateDirectory) {
   PublishThreeFiles();
-  for (const std::string& program : {settings_.client_program, settings_.helper_program}) {
+  for (const std::string& program : {settings_.clientProgram, settings_.helperProgram}) {
     test::WriteScript(client_ / program, "pwd > '" + (client_ / (program + ".ran")).string() + "'");
   }
   Run();
@@ -75,7 +75,7 @@ TEST_F(UpdateFlowTest, TheRunButtonStartsTheClientAndTheHelperAndRemovesTheUpdat
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_FALSE(fs::exists(client_ / "update"));
-  for (const std::string& program : {settings_.client_program, settings_.helper_program}) {
+  for (const std::string& program : {settings_.clientProgram, settings_.helperProgram}) {
     const auto report = client_ / (program + ".ran");
     ASSERT_TRUE(test::PollUntil([&] { return fs::exists(report) && fs::file_size(report) > 0; }))
         << program;
@@ -83,14 +83,16 @@ TEST_F(UpdateFlowTest, TheRunButtonStartsTheClientAndTheHelperAndRemovesTheUpdat
   }
 }
 
-TEST_F(UpdateFlowTest, OnlyTheFirstOfTwoClientsIsStopped) {
+// Stopping waits for the clients to end, so both are gone before anything
+// is installed.
+TEST_F(UpdateFlowTest, EveryClientOfTheDirectoryIsStoppedBeforeInstalling) {
   PublishThreeFiles();
   auto first = StartClient();
   auto second = StartClient();
   Run();
   ASSERT_EQ(dialog_->state(), State::kDone);
-  ASSERT_TRUE(test::PollUntil([&] { return first->HasEnded() || second->HasEnded(); }));
-  EXPECT_NE(first->HasEnded(), second->HasEnded());
+  EXPECT_TRUE(first->HasEnded());
+  EXPECT_TRUE(second->HasEnded());
 }
 
 TEST_F(UpdateFlowTest, ManyFilesLeaveTheBarEmptyUntilItJumpsToTheEnd) {
@@ -98,7 +100,7 @@ TEST_F(UpdateFlowTest, ManyFilesLeaveTheBarEmptyUntilItJumpsToTheEnd) {
   for (int i = 0; i < 150; ++i) files["update/file" + std::to_string(i)] = "x";
   Publish("update.zip", files);
   PublishManage();
-  settings_.file_pause = std::chrono::milliseconds(0);
+  settings_.filePause = std::chrono::milliseconds(0);
   Run();
   ASSERT_EQ(dialog_->state(), State::kDone);
   std::vector<int> expected(150, 0);
@@ -114,7 +116,7 @@ TEST_F(UpdateFlowTest, NothingToInstallShowsTheBoxAndEndsTheProcess) {
   EXPECT_EQ(dialog_->state(), State::kAborted);
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text(), "In YarroNetbarUpdate this directory, having not found any needed files!");
-  EXPECT_EQ(exit_code_, 0);
+  EXPECT_EQ(exitCode_, 0);
   EXPECT_TRUE(fs::exists(client_ / "root.txt"));
 }
 
@@ -122,9 +124,9 @@ TEST_F(UpdateFlowTest, NothingToInstallShowsTheBoxAndEndsTheProcess) {
 // are fetched and opened before it is stopped.
 struct DownloadFailureCase {
   const char* name;
-  bool update_published;
-  std::string damaged_manage;  // published in place of manage.zip when not empty
-  bool server_down;
+  bool updatePublished;
+  std::string damagedManage;  // published in place of manage.zip when not empty
+  bool serverDown;
 };
 
 void PrintTo(const DownloadFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -134,9 +136,9 @@ class DownloadFailureTest : public UpdateFlowTest,
 
 TEST_P(DownloadFailureTest, LeavesTheClientRunningAndNothingInstalled) {
   const DownloadFailureCase& c = GetParam();
-  if (c.update_published) PublishThreeFiles();
-  if (!c.damaged_manage.empty()) PublishBytes("manage.zip", c.damaged_manage);
-  if (c.server_down) settings_.base_url = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+  if (c.updatePublished) PublishThreeFiles();
+  if (!c.damagedManage.empty()) PublishBytes("manage.zip", c.damagedManage);
+  if (c.serverDown) settings_.baseUrl = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
   auto client = StartClient();
 
   Run();
@@ -147,6 +149,9 @@ TEST_P(DownloadFailureTest, LeavesTheClientRunningAndNothingInstalled) {
   EXPECT_FALSE(client->HasEnded());
   EXPECT_FALSE(fs::exists(client_ / "update"));
   EXPECT_FALSE(fs::exists(client_ / "manage"));
+  EXPECT_FALSE(fs::exists(client_ / "update.zip")) << "no partial download left";
+  EXPECT_FALSE(fs::exists(client_ / "manage.zip"));
+  EXPECT_FALSE(fs::exists(StagingDirectory(client_.path())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,24 +180,65 @@ TEST_F(UpdateFlowTest, OfflineShowsTheCloseButtonAndTouchesNothing) {
   EXPECT_EQ(dialog_->result(), QDialog::Rejected);
 }
 
-// An archive whose directory reads well but whose data is damaged passes the
-// check and fails while it is unpacked: the error is caught at the timer's
-// edge and shown, and the window stays without a button.
-TEST_F(UpdateFlowTest, AnArchiveThatFailsToUnpackIsShownAndStopsTheFlow) {
-  Publish("update.zip", {{"update/data.bin", "CONTENT-TO-DAMAGE"}});
+// An archive whose directory reads well but whose data is damaged fails
+// while it is staged, before the client is touched: the client runs on,
+// nothing is installed (the stale update directory of an earlier run
+// neither), and the box names the archive and the cause in the user's
+// words.
+TEST_F(UpdateFlowTest, AnArchiveThatFailsToUnpackLeavesTheClientRunningAndNothingInstalled) {
+  Publish("update.zip", {{"update/data.bin", "CONTENT-TO-DAMAGE"}, {"root.txt", "new root"}});
   std::string bytes = ReadFile(site_ / "gateway/update.zip");
   const auto at = bytes.find("CONTENT-TO-DAMAGE");
   ASSERT_NE(at, std::string::npos) << "stored, not deflated";
   bytes[at] = 'X';
   PublishBytes("update.zip", bytes);
   PublishManage();
+  test::WriteFile(client_ / "update/stale.dll", "from an earlier run");
+  test::WriteFile(client_ / "root.txt", "old root");
+  auto client = StartClient();
 
   Run();
-  EXPECT_EQ(dialog_->state(), State::kArchiveError);
+  EXPECT_EQ(dialog_->state(), State::kDownloadFailed);
+  EXPECT_EQ(Status(), "下载升级包失败!");
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_TRUE(boxes_.shown()[0].text().contains("update.zip"));
+  EXPECT_EQ(boxes_.shown()[0].text(), "升级包解压失败,请稍后重试!\nupdate.zip: 校验和不符");
   EXPECT_TRUE(RunButton()->isHidden());
   EXPECT_TRUE(CloseButton()->isHidden());
+  EXPECT_FALSE(client->HasEnded());
+  EXPECT_EQ(ReadFile(client_ / "root.txt"), "old root");
+  EXPECT_FALSE(fs::exists(client_ / "stale.dll"));
+  EXPECT_FALSE(fs::exists(client_ / "update"));
+  EXPECT_FALSE(fs::exists(client_ / "manage"));
+  EXPECT_FALSE(fs::exists(client_ / "update.zip"));
+  EXPECT_FALSE(fs::exists(client_ / "manage.zip"));
+  EXPECT_FALSE(fs::exists(StagingDirectory(client_.path())));
+}
+
+// Files left in the update directory by an earlier run are never installed:
+// only what this update's archive brings is.
+TEST_F(UpdateFlowTest, AStaleUpdateDirectoryIsNotInstalled) {
+  PublishThreeFiles();
+  test::WriteFile(client_ / "update/stale.dll", "from an earlier run");
+  Run();
+  ASSERT_EQ(dialog_->state(), State::kDone);
+  EXPECT_FALSE(fs::exists(client_ / "stale.dll"));
+  EXPECT_FALSE(fs::exists(client_ / "update/stale.dll"));
+  EXPECT_EQ(ReadFile(client_ / "config.ini"), "new config");
+  EXPECT_FALSE(fs::exists(StagingDirectory(client_.path())));
+}
+
+// An archive that is a valid zip with nothing in it is no update.
+TEST_F(UpdateFlowTest, AnEmptyArchiveIsRefusedBeforeTheClientIsStopped) {
+  PublishBytes("update.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  PublishManage();
+  auto client = StartClient();
+  Run();
+  EXPECT_EQ(dialog_->state(), State::kDownloadFailed);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text(), "升级包解压失败,请稍后重试!\nupdate.zip: 升级包中没有文件");
+  EXPECT_FALSE(client->HasEnded());
+  EXPECT_FALSE(fs::exists(client_ / "update"));
+  EXPECT_FALSE(fs::exists(client_ / "manage"));
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ TEST(CollectUpdateFilesTest, ListsEverythingButTheUpdaterInAnyCase) {
   fs::create_directory(update / "sub");
 
   const UpdateFileList files = CollectUpdateFiles(update, "YarroNetbarUpdate");
-  EXPECT_EQ(files.file_names, (std::vector<std::string>{"YarroNetBar", "a.txt", "b.dll", "sub"}));
-  ASSERT_EQ(files.source_paths.size(), 4u);
-  EXPECT_EQ(files.source_paths[2], update / "b.dll");
+  EXPECT_EQ(files.fileNames, (std::vector<std::string>{"YarroNetBar", "a.txt", "b.dll", "sub"}));
+  ASSERT_EQ(files.sourcePaths.size(), 4u);
+  EXPECT_EQ(files.sourcePaths[2], update / "b.dll");
 }
 
 TEST(CollectUpdateFilesTest, AMissingDirectoryGivesNothing) {
   test::TempDir dir;
-  EXPECT_TRUE(CollectUpdateFiles(dir / "update", "YarroNetbarUpdate").file_names.empty());
+  EXPECT_TRUE(CollectUpdateFiles(dir / "update", "YarroNetbarUpdate").fileNames.empty());
 }
 
 struct TargetCase {
@@ -96,11 +96,11 @@ TEST_F(InstallUpdateFilesTest, CopiesEachFileAndAdvancesByTheStep) {
 TEST_F(InstallUpdateFilesTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
   Add("config.ini", "new");
   WriteFile(dir_ / "config.ini", "old");
-  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  fs::permissions(dir_ / "config.ini", read_only);
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir_ / "config.ini", readOnly);
   Install();
   EXPECT_EQ(ReadFile(dir_ / "config.ini"), "new");
-  EXPECT_EQ(fs::status(dir_ / "config.ini").permissions(), read_only);
+  EXPECT_EQ(fs::status(dir_ / "config.ini").permissions(), readOnly);
 }
 
 TEST_F(InstallUpdateFilesTest, AFailedCopyIsSkippedAndTheRestInstalled) {

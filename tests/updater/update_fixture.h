@@ -61,13 +61,13 @@ class UpdateFixture : public ::testing::Test {
  protected:
   UpdateFixture() : server_(site_.path()) {
     ::setenv("YARRO_ONLINE", "1", 1);
-    settings_.client_directory = client_.path();
-    settings_.base_url = server_.base_url();
-    settings_.client_program = UniqueProgramName("YarroNetBar");
-    previous_exit_hook_ = SetExitHook([this](int code) { exit_code_ = code; });
+    settings_.clientDirectory = client_.path();
+    settings_.baseUrl = server_.baseUrl();
+    settings_.clientProgram = UniqueProgramName("YarroNetBar");
+    previousExitHook_ = SetExitHook([this](int code) { exitCode_ = code; });
   }
   ~UpdateFixture() override {
-    SetExitHook(std::move(previous_exit_hook_));
+    SetExitHook(std::move(previousExitHook_));
     ::unsetenv("YARRO_ONLINE");
   }
 
@@ -95,8 +95,8 @@ class UpdateFixture : public ::testing::Test {
 
   // A running stand-in for the client, under the name the flow stops.
   std::unique_ptr<ChildProcess> StartClient() {
-    const auto program = client_ / settings_.client_program;
-    if (!fs::exists(program)) InstallStandIn(client_.path(), settings_.client_program);
+    const auto program = client_ / settings_.clientProgram;
+    if (!fs::exists(program)) InstallStandIn(client_.path(), settings_.clientProgram);
     auto client = std::make_unique<ChildProcess>(std::vector<std::string>{program.string(), "120"});
     EXPECT_TRUE(client->started());
     return client;
@@ -140,8 +140,8 @@ class UpdateFixture : public ::testing::Test {
   std::unique_ptr<UpdateDialog> dialog_;
   std::vector<int> positions_;
   PaintedPositions painted_;
-  std::optional<int> exit_code_;
-  ExitHook previous_exit_hook_;
+  std::optional<int> exitCode_;
+  ExitHook previousExitHook_;
 };
 
 }  // namespace yarro::test

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const yarro::ExtractOutcome outcome = yarro::ExtractArchive(argv[1], argv[2]);
     if (!outcome.complete) {
       std::fprintf(stderr, "yarro-extract: cannot extract \"%s\"; %zu entries extracted before it, none after\n",
-                   outcome.stopped_at.c_str(), outcome.extracted);
+                   outcome.stoppedAt.c_str(), outcome.extracted);
       return kExitEntryFailed;
     }
     return kExitComplete;

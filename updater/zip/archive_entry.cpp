@@ -8,10 +8,10 @@ namespace {
 constexpr unsigned kHostUnix = 3;
 }
 
-bool ArchiveEntry::HasUnixMode() const { return (version_made_by >> 8) == kHostUnix && UnixMode() != 0; }
+bool ArchiveEntry::HasUnixMode() const { return (versionMadeBy >> 8) == kHostUnix && UnixMode() != 0; }
 
 bool ArchiveEntry::IsDirectory() const {
-  if ((external_attributes & kAttributeDirectory) != 0) return true;
+  if ((externalAttributes & kAttributeDirectory) != 0) return true;
   // Some writers mark a directory by its trailing separator alone.
   if (!name.empty() && name.back() == '/') return true;
   return HasUnixMode() && S_ISDIR(UnixMode());

@@ -10,22 +10,22 @@ namespace yarro {
 // the name as the file system gets it: UTF-8, "/" between components.
 struct ArchiveEntry {
   std::uint32_t signature = 0;
-  std::uint16_t version_made_by = 0;
-  std::uint16_t version_needed = 0;
+  std::uint16_t versionMadeBy = 0;
+  std::uint16_t versionNeeded = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
-  std::uint16_t dos_time = 0;
-  std::uint16_t dos_date = 0;
+  std::uint16_t dosTime = 0;
+  std::uint16_t dosDate = 0;
   std::uint32_t crc32 = 0;
-  std::uint32_t compressed_size = 0;
-  std::uint32_t uncompressed_size = 0;
-  std::uint16_t name_length = 0;
-  std::uint16_t extra_length = 0;
-  std::uint16_t comment_length = 0;
-  std::uint16_t disk_number_start = 0;
-  std::uint16_t internal_attributes = 0;
-  std::uint32_t external_attributes = 0;
-  std::uint32_t local_header_offset = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
+  std::uint16_t nameLength = 0;
+  std::uint16_t extraLength = 0;
+  std::uint16_t commentLength = 0;
+  std::uint16_t diskNumberStart = 0;
+  std::uint16_t internalAttributes = 0;
+  std::uint32_t externalAttributes = 0;
+  std::uint32_t localHeaderOffset = 0;
   std::string name;
   std::string extra;
   std::string comment;
@@ -37,14 +37,14 @@ struct ArchiveEntry {
   // Made on Unix (version-made-by high byte 3) with a mode in the high 16
   // bits of the external attributes.
   bool HasUnixMode() const;
-  std::uint32_t UnixMode() const { return external_attributes >> 16; }
+  std::uint32_t UnixMode() const { return externalAttributes >> 16; }
 
   // The directory attribute (0x10), a Unix directory mode, or a name ending
   // in a separator.
   bool IsDirectory() const;
   bool IsSymlink() const;
   // The DOS read-only attribute (0x01).
-  bool IsReadOnly() const { return (external_attributes & kAttributeReadOnly) != 0; }
+  bool IsReadOnly() const { return (externalAttributes & kAttributeReadOnly) != 0; }
 
   static constexpr std::uint16_t kFlagEncrypted = 0x0001;
   static constexpr std::uint16_t kFlagDataDescriptor = 0x0008;

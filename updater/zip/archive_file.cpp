@@ -67,6 +67,6 @@ void ArchiveFile::ReadExactlyAt(std::uint64_t offset, void* buffer, std::size_t 
   if (ReadAt(offset, buffer, length) != length) Fail(kZipDamaged);
 }
 
-void ArchiveFile::Fail(int error_number) const { throw ZipError::FromErrorNumber(error_number, path_); }
+void ArchiveFile::Fail(int errorNumber) const { throw ZipError::FromErrorNumber(errorNumber, path_); }
 
 }  // namespace yarro

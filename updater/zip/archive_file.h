@@ -32,7 +32,7 @@ class ArchiveFile {
   void ReadExactlyAt(std::uint64_t offset, void* buffer, std::size_t length) const;
 
   // Raises ZipError with one of the reader's error numbers for this archive.
-  [[noreturn]] void Fail(int error_number) const;
+  [[noreturn]] void Fail(int errorNumber) const;
 
  private:
   int fd_ = -1;

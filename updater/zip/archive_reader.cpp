@@ -9,6 +9,7 @@
 #include "updater/zip/entry_stream.h"
 #include "updater/zip/file_attributes.h"
 #include "updater/zip/target_tree.h"
+#include "updater/zip/zip_error.h"
 
 namespace yarro {
 namespace {
@@ -42,6 +43,7 @@ void ArchiveReader::Open(const std::filesystem::path& archive) {
 
 void ArchiveReader::Close() {
   directory_ = CentralDirectory();
+  tree_.reset();
   file_.Close();
 }
 
@@ -51,12 +53,12 @@ bool ArchiveReader::GetEntryInfo(std::size_t index, ArchiveEntry& entry) const {
   return true;
 }
 
-bool ArchiveReader::ExtractEntry(std::size_t index, const std::filesystem::path& target_directory) {
+bool ArchiveReader::ExtractEntry(std::size_t index, const std::filesystem::path& targetDirectory) {
   if (!IsOpen() || index >= directory_.entries.size()) return false;
   const ArchiveEntry& entry = directory_.entries[index];
   // Every name was checked when the central directory was read.
   const std::vector<std::string> components = *EntryPathComponents(entry.name);
-  const TargetTree tree(target_directory);
+  TargetTree& tree = TreeFor(targetDirectory);
 
   if (entry.IsDirectory()) {
     const UniqueFd directory = tree.OpenDirectory(components, components.size());
@@ -64,19 +66,22 @@ bool ArchiveReader::ExtractEntry(std::size_t index, const std::filesystem::path&
     return true;
   }
 
-  EntryStream stream(file_, entry, directory_.bytes_before);
+  EntryStream stream(file_, entry, directory_.bytesBefore);
   if (!stream.Open()) return false;
 
   const std::filesystem::path target = tree.PathOf(components);
-  const UniqueFd parent = tree.OpenDirectory(components, components.size() - 1);
-  if (!parent.valid()) ThrowWriteError("cannot create the directory of", target, errno);
-  UniqueFd file = tree.CreateFile(parent.get(), components.back(), target);
+  UniqueFd file = tree.CreateFile(components, target);
 
-  const auto buffer = std::make_unique<unsigned char[]>(kOutputBufferBytes);
+  const auto& buffer = OutputBuffer();
   std::size_t got = 0;
+  std::uint64_t written = 0;
   do {
     got = stream.Read(buffer.get(), kOutputBufferBytes);
+    // Never more than the central directory declared: the bound on what an
+    // archive writes rests on it.
+    if (got > entry.uncompressedSize - written) file_.Fail(kZipDamaged);
     WriteAll(file.get(), buffer.get(), got, target);
+    written += got;
   } while (got == kOutputBufferBytes);
 
   // A CRC-32 mismatch raises here and leaves the written file in place.

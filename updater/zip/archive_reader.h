@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "updater/zip/archive_entry.h"
 #include "updater/zip/archive_file.h"
 #include "updater/zip/central_directory.h"
+#include "updater/zip/target_tree.h"
 
 namespace yarro {
 
@@ -20,7 +23,10 @@ namespace yarro {
 // written.
 class ArchiveReader {
  public:
-  static constexpr std::size_t kOutputBufferBytes = 65535;
+  // Output in 256 KiB steps: few write calls and few copies into the
+  // inflater's window, while the buffers, the window and the inflater's
+  // tables still fit in a core's cache.
+  static constexpr std::size_t kOutputBufferBytes = 256 * 1024;
 
   // Reads the central directory. Does nothing when an archive is open.
   void Open(const std::filesystem::path& archive);
@@ -32,15 +38,30 @@ class ArchiveReader {
   bool GetEntryInfo(std::size_t index, ArchiveEntry& entry) const;
   const std::string& comment() const { return directory_.comment; }
 
-  // Writes entry `index` to target_directory/<stored path>. True when the
+  // Writes entry `index` to targetDirectory/<stored path>. True when the
   // entry was written completely and its CRC-32 matched; false when it could
   // not be read (encrypted), its data ended early, or its time or attributes
   // could not be set. A directory entry always gives true.
-  bool ExtractEntry(std::size_t index, const std::filesystem::path& target_directory);
+  // The target directory is opened by the first entry written to it and
+  // kept open until Close or an entry for another target directory.
+  bool ExtractEntry(std::size_t index, const std::filesystem::path& targetDirectory);
 
  private:
+  TargetTree& TreeFor(const std::filesystem::path& targetDirectory) {
+    if (!tree_ || tree_->root() != targetDirectory) tree_.emplace(targetDirectory);
+    return *tree_;
+  }
+  // One buffer for all entries, left uninitialised: only what the entry
+  // stream wrote into it is used.
+  const std::unique_ptr<unsigned char[]>& OutputBuffer() {
+    if (!output_) output_ = std::make_unique_for_overwrite<unsigned char[]>(kOutputBufferBytes);
+    return output_;
+  }
+
   ArchiveFile file_;
   CentralDirectory directory_;
+  std::optional<TargetTree> tree_;
+  std::unique_ptr<unsigned char[]> output_;
 };
 
 }  // namespace yarro

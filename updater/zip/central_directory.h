@@ -13,13 +13,13 @@ class ArchiveFile;
 
 // The end of central directory record, without its signature.
 struct EndRecord {
-  std::uint16_t disk_number = 0;
-  std::uint16_t directory_disk = 0;
-  std::uint16_t entries_on_disk = 0;
-  std::uint16_t total_entries = 0;
-  std::uint32_t directory_size = 0;
-  std::uint32_t directory_offset = 0;
-  std::uint16_t comment_length = 0;
+  std::uint16_t diskNumber = 0;
+  std::uint16_t directoryDisk = 0;
+  std::uint16_t entriesOnDisk = 0;
+  std::uint16_t totalEntries = 0;
+  std::uint32_t directorySize = 0;
+  std::uint32_t directoryOffset = 0;
+  std::uint16_t commentLength = 0;
 };
 
 struct CentralDirectory {
@@ -28,7 +28,7 @@ struct CentralDirectory {
   std::vector<ArchiveEntry> entries;  // in stored order
   // Data in front of the archive (a self-extracting stub, for instance);
   // every stored offset is shifted by it.
-  std::uint64_t bytes_before = 0;
+  std::uint64_t bytesBefore = 0;
 };
 
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
@@ -42,7 +42,9 @@ std::uint64_t FindEndRecord(const ArchiveFile& file);
 
 // Reads and checks the whole central directory, names decoded. Every entry is
 // checked here, before anything is written: a name that would land outside
-// the target directory, or a symbolic link, makes the archive damaged.
+// the target directory, a symbolic link, or local records that overlap each
+// other or the central directory (entries sharing their data) make the
+// archive damaged.
 CentralDirectory ReadCentralDirectory(const ArchiveFile& file);
 
 }  // namespace yarro

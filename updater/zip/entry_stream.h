@@ -3,9 +3,9 @@
 
 #include <zlib.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "updater/zip/archive_entry.h"
 
@@ -13,13 +13,16 @@ namespace yarro {
 
 class ArchiveFile;
 
-// The data of one entry, read in order through fixed buffers: 16,384 bytes of
-// compressed input at a time, whatever the entry's size.
+// The data of one entry, read in order through fixed buffers: 256 KiB of
+// compressed input at a time, whatever the entry's size. Each inflate call
+// ends when its input runs out and then copies up to 32 KiB of output into
+// the sliding window, so large input steps mean few such copies. Stored data
+// is read straight into the caller's buffer.
 class EntryStream {
  public:
-  static constexpr std::size_t kInputBufferBytes = 16384;
+  static constexpr std::size_t kInputBufferBytes = 256 * 1024;
 
-  EntryStream(const ArchiveFile& file, const ArchiveEntry& entry, std::uint64_t bytes_before);
+  EntryStream(const ArchiveFile& file, const ArchiveEntry& entry, std::uint64_t bytesBefore);
   ~EntryStream();
   EntryStream(const EntryStream&) = delete;
   EntryStream& operator=(const EntryStream&) = delete;
@@ -44,22 +47,24 @@ class EntryStream {
  private:
   void Refill();
   std::size_t Inflate(unsigned char* out, std::size_t room);
-  std::size_t CopyStored(unsigned char* out, std::size_t room);
+  std::size_t ReadStored(unsigned char* out, std::size_t room);
 
   const ArchiveFile& file_;
   const ArchiveEntry& entry_;
-  std::uint64_t bytes_before_;
-  std::uint64_t data_offset_ = 0;
-  std::uint64_t next_input_offset_ = 0;
-  std::uint32_t compressed_left_ = 0;
-  std::uint32_t uncompressed_left_ = 0;
+  std::uint64_t bytesBefore_;
+  std::uint64_t dataOffset_ = 0;
+  std::uint64_t nextInputOffset_ = 0;
+  std::uint32_t compressedLeft_ = 0;
+  std::uint32_t uncompressedLeft_ = 0;
   std::uint32_t crc_ = 0;
   bool inflating_ = false;
-  bool stream_ended_ = false;
+  bool streamEnded_ = false;
   z_stream inflater_{};
-  std::array<unsigned char, kInputBufferBytes> input_{};
-  const unsigned char* input_next_ = nullptr;
-  std::size_t input_available_ = 0;
+  // Allocated by Open for deflated data only, and left uninitialised: every
+  // byte used is read first.
+  std::unique_ptr<unsigned char[]> input_;
+  const unsigned char* inputNext_ = nullptr;
+  std::size_t inputAvailable_ = 0;
 };
 
 }  // namespace yarro

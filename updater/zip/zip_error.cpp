@@ -6,10 +6,10 @@
 
 namespace yarro {
 
-int ZipCauseFromErrorNumber(int error_number) {
-  if (error_number == 1 || error_number == 2) return error_number + 1;
-  if (error_number <= -1 && error_number >= -6) return 3 - error_number;
-  if (error_number <= -101 && error_number >= -109) return -91 - error_number;
+int ZipCauseFromErrorNumber(int errorNumber) {
+  if (errorNumber == 1 || errorNumber == 2) return errorNumber + 1;
+  if (errorNumber <= -1 && errorNumber >= -6) return 3 - errorNumber;
+  if (errorNumber <= -101 && errorNumber >= -109) return -91 - errorNumber;
   return 1;
 }
 
@@ -18,8 +18,8 @@ ZipError::ZipError(int cause, std::filesystem::path archive)
       cause_(cause),
       archive_(std::move(archive)) {}
 
-ZipError ZipError::FromErrorNumber(int error_number, const std::filesystem::path& archive) {
-  return ZipError(ZipCauseFromErrorNumber(error_number), archive);
+ZipError ZipError::FromErrorNumber(int errorNumber, const std::filesystem::path& archive) {
+  return ZipError(ZipCauseFromErrorNumber(errorNumber), archive);
 }
 
 }  // namespace yarro

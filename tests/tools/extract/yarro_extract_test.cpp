@@ -73,7 +73,7 @@ TEST_F(YarroExtractTest, EntryThatCannotBeExtractedIsNamedWithStatus1) {
 struct DamagedCase {
   const char* label;
   FixtureArchive fixture;
-  const char* last_line;
+  const char* lastLine;
 };
 
 // Test names show the row's label rather than its bytes.
@@ -84,7 +84,7 @@ class DamagedArchiveToolTest : public YarroExtractTest, public ::testing::WithPa
 TEST_P(DamagedArchiveToolTest, PrintsTheCauseLastWithStatus3) {
   const ToolRun run = Extract(GetParam().fixture);
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.LastLine(), GetParam().last_line) << run.output;
+  EXPECT_EQ(run.LastLine(), GetParam().lastLine) << run.output;
 }
 
 DamagedCase WrongCrc() {

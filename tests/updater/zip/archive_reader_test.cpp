@@ -28,7 +28,7 @@ FixtureEntry Entry(std::string name, std::string data, std::uint16_t method = 8)
   return entry;
 }
 
-// Sizes around the 65,535-byte output and 16,384-byte input buffers.
+// Sizes around the output and input buffers.
 struct ContentCase {
   const char* label;
   std::uint16_t method;
@@ -52,17 +52,20 @@ TEST_P(ContentTest, EntryComesOutByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ContentTest,
                          ::testing::Values(ContentCase{"StoredEmpty", 0, 0, false},
                                            ContentCase{"StoredSmall", 0, 100, false},
-                                           ContentCase{"StoredBeyondBuffers", 0, 200'000, true},
+                                           ContentCase{"StoredBeyondBuffers", 0,
+                                                       2 * ArchiveReader::kOutputBufferBytes + 100, true},
                                            ContentCase{"DeflatedEmpty", 8, 0, false},
                                            ContentCase{"DeflatedText", 8, 300'000, false},
                                            ContentCase{"DeflatedNoise", 8, 150'000, true},
-                                           ContentCase{"DeflatedOneOutputBuffer", 8, 65'535, false},
-                                           ContentCase{"DeflatedTwoOutputBuffers", 8, 131'070, true}),
+                                           ContentCase{"DeflatedOneOutputBuffer", 8,
+                                                       ArchiveReader::kOutputBufferBytes, false},
+                                           ContentCase{"DeflatedTwoOutputBuffers", 8,
+                                                       2 * ArchiveReader::kOutputBufferBytes, true}),
                          [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(ExtractTest, WritesStoredPathsAndDirectories) {
   FixtureEntry directory = Entry("docs/empty/", "", 0);
-  directory.external_attributes = 0x10;
+  directory.externalAttributes = 0x10;
   const ExtractOutcome outcome = Extract({.entries = {directory, Entry("update/bin/app", "program"),
                                                       Entry("update\\images\\logo.jpg", "jpeg", 0)}});
   EXPECT_TRUE(outcome.complete);
@@ -76,7 +79,7 @@ TEST_F(ExtractTest, DirectoryEntryThatCannotBeMadeDoesNotStopTheLoop) {
   std::filesystem::create_directories(target());
   WriteFile(target() / "taken", "a file where a directory goes");
   FixtureEntry directory = Entry("taken/", "", 0);
-  directory.external_attributes = 0x10;
+  directory.externalAttributes = 0x10;
   const ExtractOutcome outcome = Extract({.entries = {directory, Entry("after", "still written")}});
   EXPECT_TRUE(outcome.complete);
   EXPECT_EQ(ReadFile(target() / "after"), "still written");
@@ -85,10 +88,10 @@ TEST_F(ExtractTest, DirectoryEntryThatCannotBeMadeDoesNotStopTheLoop) {
 TEST_F(ExtractTest, NamesWithoutTheUtf8FlagAreGbk) {
   FixtureEntry gbk = Entry("\xD6\xD0\xCE\xC4.txt", "gbk");  // "中文.txt" in GBK
   // "表" is 0xB1ED; 0x5C as a second byte must not split the name: "乗" is 0x81 0x5C in GBK.
-  FixtureEntry gbk_backslash = Entry("\x81\x5C.txt", "second byte 0x5C");
+  FixtureEntry gbkBackslash = Entry("\x81\x5C.txt", "second byte 0x5C");
   FixtureEntry utf8 = Entry("\xE6\x9B\xB4\xE6\x96\xB0.txt", "utf8");  // "更新.txt"
   utf8.flags = 0x0800;
-  EXPECT_TRUE(Extract({.entries = {gbk, gbk_backslash, utf8}}).complete);
+  EXPECT_TRUE(Extract({.entries = {gbk, gbkBackslash, utf8}}).complete);
   EXPECT_EQ(ReadFile(target() / "\xE4\xB8\xAD\xE6\x96\x87.txt"), "gbk");
   EXPECT_EQ(ReadFile(target() / "\xE4\xB9\x97.txt"), "second byte 0x5C");
   EXPECT_EQ(ReadFile(target() / "\xE6\x9B\xB4\xE6\x96\xB0.txt"), "utf8");
@@ -142,7 +145,7 @@ TEST_P(DescriptorTest, IsReadWithOrWithoutSignature) {
 TEST_P(DescriptorTest, WithOtherSizesThanTheDirectoryIsDamaged) {
   FixtureEntry entry = Entry("first", "content");
   entry.descriptor = GetParam();
-  entry.descriptor_uncompressed = 8;
+  entry.descriptorUncompressed = 8;
   EXPECT_EQ(CauseOf({.entries = {entry}}), 10);
 }
 
@@ -165,7 +168,7 @@ TEST_F(ExtractTest, EncryptedEntryStopsTheLoopAndIsNamed) {
   locked.flags = 0x0001;
   const ExtractOutcome outcome = Extract({.entries = {Entry("a", "1"), locked, Entry("c", "3")}});
   EXPECT_FALSE(outcome.complete);
-  EXPECT_EQ(outcome.stopped_at, "locked.bin");
+  EXPECT_EQ(outcome.stoppedAt, "locked.bin");
   EXPECT_EQ(outcome.extracted, 1u);
   EXPECT_EQ(TargetTree(), (std::set<std::string>{"a"}));
 }
@@ -177,11 +180,11 @@ TEST_F(ExtractTest, StoredEncryptedEntryWithItsHeaderStopsTheLoop) {
   FixtureEntry locked = Entry("locked.bin", std::string(12, 'h') + "secret", 0);
   locked.flags = 0x0001;
   locked.descriptor = Descriptor::kWithSignature;
-  locked.central_uncompressed = 6;
-  locked.descriptor_uncompressed = 6;
+  locked.centralUncompressed = 6;
+  locked.descriptorUncompressed = 6;
   const ExtractOutcome outcome = Extract({.entries = {locked, Entry("c", "3")}});
   EXPECT_FALSE(outcome.complete);
-  EXPECT_EQ(outcome.stopped_at, "locked.bin");
+  EXPECT_EQ(outcome.stoppedAt, "locked.bin");
   EXPECT_TRUE(TargetTree().empty());
 }
 
@@ -189,25 +192,25 @@ TEST_F(ExtractTest, DataShorterThanTheDirectorySaysStopsTheLoop) {
   // The descriptor keeps the local header out of the comparison.
   FixtureEntry entry = Entry("short", Text(1000));
   entry.descriptor = Descriptor::kWithSignature;
-  entry.central_uncompressed = 2000;
-  entry.descriptor_uncompressed = 2000;
+  entry.centralUncompressed = 2000;
+  entry.descriptorUncompressed = 2000;
   const ExtractOutcome outcome = Extract({.entries = {entry, Entry("after", "x")}});
   EXPECT_FALSE(outcome.complete);
-  EXPECT_EQ(outcome.stopped_at, "short");
+  EXPECT_EQ(outcome.stoppedAt, "short");
 }
 
 TEST_F(ExtractTest, DataLongerThanTheDirectorySaysIsNotWritten) {
   FixtureEntry entry = Entry("long", Text(100'000));
   entry.descriptor = Descriptor::kWithSignature;
-  entry.central_uncompressed = 1000;
+  entry.centralUncompressed = 1000;
   EXPECT_EQ(CauseOf({.entries = {entry}}), 11);
   EXPECT_EQ(std::filesystem::file_size(target() / "long"), 1000u);
 }
 
 TEST_F(ExtractTest, FileTimeIsTheDosTimeAsLocalTime) {
   FixtureEntry entry = Entry("a.txt", "x");
-  entry.dos_date = static_cast<std::uint16_t>(((2024 - 1980) << 9) | (2 << 5) | 29);  // 2024-02-29
-  entry.dos_time = static_cast<std::uint16_t>((13 << 11) | (45 << 5) | (58 / 2));   // 13:45:58
+  entry.dosDate = static_cast<std::uint16_t>(((2024 - 1980) << 9) | (2 << 5) | 29);  // 2024-02-29
+  entry.dosTime = static_cast<std::uint16_t>((13 << 11) | (45 << 5) | (58 / 2));   // 13:45:58
   ASSERT_TRUE(Extract({.entries = {entry}}).complete);
   std::tm expected{};
   expected.tm_year = 2024 - 1900;
@@ -224,7 +227,7 @@ TEST_F(ExtractTest, FileTimeIsTheDosTimeAsLocalTime) {
 
 struct ModeCase {
   const char* label;
-  std::uint16_t made_by;
+  std::uint16_t madeBy;
   std::uint32_t attributes;
   bool directory;
   unsigned mask;      // the bits compared
@@ -239,8 +242,8 @@ class ModeTest : public ExtractTest, public ::testing::WithParamInterface<ModeCa
 TEST_P(ModeTest, AttributesBecomeTheMode) {
   const ModeCase& c = GetParam();
   FixtureEntry entry = Entry(c.directory ? "it/" : "it", c.directory ? "" : "#!/bin/sh\n", 0);
-  entry.made_by = c.made_by;
-  entry.external_attributes = c.attributes;
+  entry.madeBy = c.madeBy;
+  entry.externalAttributes = c.attributes;
   ASSERT_TRUE(Extract({.entries = {entry}}).complete);
   struct stat info {};
   ASSERT_EQ(::stat((target() / "it").c_str(), &info), 0);
@@ -258,8 +261,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"UnixDirectory", UnixMadeBy(), UnixAttributes(S_IFDIR | 0750) | 0x10, true, 0777, 0750},
                       ModeCase{"UnixDirectoryKeepsOwnerAccess", UnixMadeBy(), UnixAttributes(S_IFDIR | 0555) | 0x10,
                                true, 0700, 0700},
-                      ModeCase{"DosReadOnlyDirectory", 20, 0x11, true, 0700, 0700}),
+                      ModeCase{"DosReadOnlyDirectory", 20, 0x11, true, 0700, 0700},
+                      ModeCase{"UnixWorldWritable", UnixMadeBy(), UnixAttributes(S_IFREG | 0777), false, 07777, 0755},
+                      ModeCase{"UnixGroupWritable", UnixMadeBy(), UnixAttributes(S_IFREG | 0664), false, 07777, 0644},
+                      ModeCase{"UnixWorldWritableDirectory", UnixMadeBy(), UnixAttributes(S_IFDIR | 0777) | 0x10, true,
+                               07777, 0755}),
     [](const auto& row) { return std::string(row.param.label); });
+
+// Whatever the process's umask lets through, nothing written gets group or
+// others write access: not the files, not the directories made on the way.
+TEST_F(ExtractTest, NoSharedWriteAccessUnderAnOpenUmask) {
+  const mode_t previous = ::umask(0);
+  const ExtractOutcome outcome = Extract({.entries = {Entry("sub/dos.txt", "dos"), Entry("sub/inner/", "")}});
+  ::umask(previous);
+  ASSERT_TRUE(outcome.complete);
+  for (const char* path : {"sub", "sub/dos.txt", "sub/inner"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((target() / path).c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_mode & 022, 0u) << path << " " << std::oct << info.st_mode;
+  }
+}
 
 TEST_F(ExtractTest, ReaderCountsAndDescribesEntries) {
   FixtureArchive fixture{.entries = {Entry("a.txt", "aaa"), Entry("b/c.txt", "cc", 0)}};
@@ -273,7 +294,7 @@ TEST_F(ExtractTest, ReaderCountsAndDescribesEntries) {
   ASSERT_TRUE(reader.GetEntryInfo(1, entry));
   EXPECT_EQ(entry.name, "b/c.txt");
   EXPECT_EQ(entry.method, 0);
-  EXPECT_EQ(entry.uncompressed_size, 2u);
+  EXPECT_EQ(entry.uncompressedSize, 2u);
   EXPECT_FALSE(reader.GetEntryInfo(2, entry));
   EXPECT_FALSE(reader.ExtractEntry(2, target()));
   reader.Close();

@@ -54,23 +54,23 @@ const DamageCase kDamages[] = {
      }, 10},
     {"DiskNumberOne", [] {
        FixtureArchive f = TwoEntries();
-       f.disk_number = 1;
+       f.diskNumber = 1;
        return f.Bytes();
      }, 10},
     {"LocalFlagsDiffer", [] {
        FixtureArchive f = TwoEntries();
-       f.entries[1].local_flags = 0x0002;
+       f.entries[1].localFlags = 0x0002;
        return f.Bytes();
      }, 10},
     {"LocalSizeDiffers", [] {
        FixtureArchive f = TwoEntries();
-       f.entries[0].central_uncompressed = 15;
+       f.entries[0].centralUncompressed = 15;
        return f.Bytes();
      }, 10},
     {"StoredSizesDiffer", [] {
        FixtureArchive f = TwoEntries();
        f.entries[0].descriptor = Descriptor::kWithSignature;
-       f.entries[0].central_uncompressed = 1'000'000;
+       f.entries[0].centralUncompressed = 1'000'000;
        return f.Bytes();
      }, 10},
     {"CentralSignatureWrong", [] {
@@ -102,6 +102,13 @@ const DamageCase kDamages[] = {
        f.entries[1].descriptor = Descriptor::kWithSignature;
        return Patched(f, [](std::string& b) { Patch(b, Find(b, "PK\x01\x02") + 20, 0xFFFFFFF0u, 4); });
      }, 10},
+    {"EntriesShareTheirData", [] { return SharedDataArchive(40); }, 10},
+    {"SecondEntryInsideTheFirst", [] {
+       return Patched(TwoEntries(), [](std::string& b) {
+         // The second central header points at the first local record.
+         Patch(b, Find(b, "PK\x01\x02") + 42, 0, 4);
+       });
+     }, 10},
     {"DeflateDataCorrupt", [] {
        FixtureArchive f;
        f.entries.push_back({.name = "a", .data = std::string(5000, 'a')});
@@ -128,9 +135,30 @@ INSTANTIATE_TEST_SUITE_P(Archives, DamagedArchiveTest, ::testing::ValuesIn(kDama
 
 TEST_F(ExtractTest, DamageFoundInTheDirectoryWritesNothing) {
   FixtureArchive fixture = TwoEntries();
-  fixture.disk_number = 1;
+  fixture.diskNumber = 1;
   EXPECT_EQ(CauseOf(fixture), 10);
   EXPECT_TRUE(TargetTree().empty());
+}
+
+// Entries whose data overlaps would multiply what a small archive writes
+// (40 entries over one 1 MiB stream): refused before anything is written.
+TEST_F(ExtractTest, SharedDataWritesNothing) {
+  WriteFile(archive(), SharedDataArchive(40));
+  EXPECT_THROW(ExtractArchive(archive(), target()), ZipError);
+  EXPECT_TRUE(TargetTree().empty());
+}
+
+// The declared sizes together must stay under the bound the caller gives.
+TEST_F(ExtractTest, DeclaredSizesBeyondTheBoundWriteNothing) {
+  WriteFile(archive(), TwoEntries().Bytes());
+  try {
+    ExtractArchive(archive(), target(), /*largestTotalBytes=*/3000);
+    FAIL() << "no ZipError";
+  } catch (const ZipError& error) {
+    EXPECT_EQ(error.cause(), ZipCauseFromErrorNumber(kZipTooLarge));
+  }
+  EXPECT_TRUE(TargetTree().empty());
+  EXPECT_TRUE(ExtractArchive(archive(), target(), /*largestTotalBytes=*/3014).complete);
 }
 
 // Cutting the archive anywhere loses (part of) the end record.
@@ -148,8 +176,8 @@ TEST_F(ExtractTest, EveryTruncationIsAZipError) {
 // outside the target directory.
 TEST_F(ExtractTest, EveryFlippedByteIsHandled) {
   FixtureArchive fixture = TwoEntries();
-  fixture.entries[0].made_by = UnixMadeBy();
-  fixture.entries[0].external_attributes = UnixAttributes(0100644);
+  fixture.entries[0].madeBy = UnixMadeBy();
+  fixture.entries[0].externalAttributes = UnixAttributes(0100644);
   const std::string bytes = fixture.Bytes();
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     for (const int mask : {0x01, 0x80, 0xFF}) {

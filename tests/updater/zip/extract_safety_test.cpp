@@ -65,8 +65,8 @@ TEST_F(ExtractTest, SymlinkEntryDamagesTheArchive) {
   fixture.entries.push_back({.name = "link",
                              .data = "/etc/passwd",
                              .method = 0,
-                             .made_by = UnixMadeBy(),
-                             .external_attributes = UnixAttributes(S_IFLNK | 0777)});
+                             .madeBy = UnixMadeBy(),
+                             .externalAttributes = UnixAttributes(S_IFLNK | 0777)});
   EXPECT_EQ(CauseOf(fixture), 10);
   EXPECT_TRUE(TargetTree().empty());
 }
@@ -75,9 +75,9 @@ TEST_F(ExtractTest, SymlinkEntryDamagesTheArchive) {
 struct LinkCase {
   const char* label;
   const char* link;   // made in the target directory, pointing outside
-  bool outside_is_directory;
+  bool outsideIsDirectory;
   const char* entry;  // the archive's entry over it
-  bool entry_is_directory;
+  bool entryIsDirectory;
 };
 
 // Test names show the row's label rather than its bytes.
@@ -88,24 +88,24 @@ class ExistingLinkTest : public ExtractTest, public ::testing::WithParamInterfac
 TEST_P(ExistingLinkTest, IsReplacedNotFollowed) {
   const LinkCase& c = GetParam();
   const std::filesystem::path outside = temp_ / "outside";
-  if (c.outside_is_directory) std::filesystem::create_directory(outside);
+  if (c.outsideIsDirectory) std::filesystem::create_directory(outside);
   else WriteFile(outside, "keep");
   std::filesystem::create_directories(target());
   std::filesystem::create_symlink(outside, target() / c.link);
 
   FixtureArchive fixture;
-  FixtureEntry entry{.name = c.entry, .data = c.entry_is_directory ? "" : "new"};
-  if (c.entry_is_directory) entry.external_attributes = 0x10;
+  FixtureEntry entry{.name = c.entry, .data = c.entryIsDirectory ? "" : "new"};
+  if (c.entryIsDirectory) entry.externalAttributes = 0x10;
   fixture.entries.push_back(entry);
   ASSERT_TRUE(Extract(fixture).complete);
 
   EXPECT_FALSE(std::filesystem::is_symlink(target() / c.link));
-  if (c.outside_is_directory) {
+  if (c.outsideIsDirectory) {
     EXPECT_TRUE(std::filesystem::is_empty(outside));
   } else {
     EXPECT_EQ(ReadFile(outside), "keep");
   }
-  if (!c.entry_is_directory) {
+  if (!c.entryIsDirectory) {
     EXPECT_EQ(ReadFile(target() / c.entry), "new");
   }
 }

@@ -53,6 +53,31 @@ std::string NoiseBytes(std::size_t length, std::uint32_t seed) {
   return out;
 }
 
+std::string SharedDataArchive(int copies, const std::string& stem) {
+  FixtureArchive f;
+  f.entries.push_back({.name = stem + "00", .data = std::string(1 << 20, 'z')});
+  const std::string bytes = f.Bytes();
+  const std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  const std::string header = bytes.substr(central, end - central);
+  std::string out = bytes.substr(0, central);
+  for (int i = 0; i < copies; ++i) {
+    std::string copy = header;
+    copy[copy.size() - 2] = static_cast<char>('0' + i / 10);
+    copy[copy.size() - 1] = static_cast<char>('0' + i % 10);
+    out += copy;
+  }
+  std::string record = bytes.substr(end);
+  const auto count = static_cast<std::uint32_t>(copies);
+  const auto size = static_cast<std::uint32_t>(header.size() * static_cast<std::size_t>(copies));
+  std::string fields;
+  Put16(fields, count);
+  Put16(fields, count);
+  Put32(fields, size);
+  record.replace(8, fields.size(), fields);
+  return out + record;
+}
+
 std::uint16_t UnixMadeBy() { return (3 << 8) | 30; }
 std::uint32_t UnixAttributes(unsigned mode) { return static_cast<std::uint32_t>(mode) << 16; }
 
@@ -67,18 +92,18 @@ std::string FixtureArchive::Bytes() const {
     const auto uncompressed = static_cast<std::uint32_t>(e.data.size());
     const bool descriptor = e.descriptor != FixtureEntry::Descriptor::kNone;
     const std::uint16_t flags = static_cast<std::uint16_t>(e.flags | (descriptor ? 0x08 : 0));
-    const auto name_length = static_cast<std::uint16_t>(e.name.size());
+    const auto nameLength = static_cast<std::uint16_t>(e.name.size());
 
     Put32(out, 0x04034B50);
     Put16(out, 20);
-    Put16(out, e.local_flags.value_or(flags));
+    Put16(out, e.localFlags.value_or(flags));
     Put16(out, e.method);
-    Put16(out, e.dos_time);
-    Put16(out, e.dos_date);
+    Put16(out, e.dosTime);
+    Put16(out, e.dosDate);
     Put32(out, descriptor ? 0 : crc);
     Put32(out, descriptor ? 0 : compressed);
     Put32(out, descriptor ? 0 : uncompressed);
-    Put16(out, name_length);
+    Put16(out, nameLength);
     Put16(out, 0);
     out += e.name;
     out += payload;
@@ -86,37 +111,37 @@ std::string FixtureArchive::Bytes() const {
       if (e.descriptor == FixtureEntry::Descriptor::kWithSignature) Put32(out, 0x08074B50);
       Put32(out, crc);
       Put32(out, compressed);
-      Put32(out, e.descriptor_uncompressed.value_or(uncompressed));
+      Put32(out, e.descriptorUncompressed.value_or(uncompressed));
     }
 
     Put32(central, 0x02014B50);
-    Put16(central, e.made_by);
+    Put16(central, e.madeBy);
     Put16(central, 20);
     Put16(central, flags);
     Put16(central, e.method);
-    Put16(central, e.dos_time);
-    Put16(central, e.dos_date);
+    Put16(central, e.dosTime);
+    Put16(central, e.dosDate);
     Put32(central, crc);
     Put32(central, compressed);
-    Put32(central, e.central_uncompressed.value_or(uncompressed));
-    Put16(central, name_length);
+    Put32(central, e.centralUncompressed.value_or(uncompressed));
+    Put16(central, nameLength);
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
-    Put32(central, e.external_attributes);
+    Put32(central, e.externalAttributes);
     Put32(central, offset);
     central += e.name;
   }
-  const auto directory_offset = static_cast<std::uint32_t>(out.size() - stub.size());
+  const auto directoryOffset = static_cast<std::uint32_t>(out.size() - stub.size());
   out += central;
   Put32(out, 0x06054B50);
-  Put16(out, disk_number);
+  Put16(out, diskNumber);
   Put16(out, 0);
   Put16(out, static_cast<std::uint32_t>(entries.size()));
   Put16(out, static_cast<std::uint32_t>(entries.size()));
   Put32(out, static_cast<std::uint32_t>(central.size()));
-  Put32(out, directory_offset);
+  Put32(out, directoryOffset);
   Put16(out, static_cast<std::uint32_t>(comment.size()));
   out += comment;
   out += trailer;

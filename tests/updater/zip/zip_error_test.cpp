@@ -9,16 +9,16 @@ namespace yarro {
 namespace {
 
 struct CauseCase {
-  int error_number;
+  int errorNumber;
   int cause;
 };
 
-void PrintTo(const CauseCase& row, std::ostream* out) { *out << row.error_number << " -> " << row.cause; }
+void PrintTo(const CauseCase& row, std::ostream* out) { *out << row.errorNumber << " -> " << row.cause; }
 
 class ZipCauseTest : public ::testing::TestWithParam<CauseCase> {};
 
 TEST_P(ZipCauseTest, MapsErrorNumberToCause) {
-  EXPECT_EQ(ZipCauseFromErrorNumber(GetParam().error_number), GetParam().cause);
+  EXPECT_EQ(ZipCauseFromErrorNumber(GetParam().errorNumber), GetParam().cause);
 }
 
 // zlib's codes: 1 Z_STREAM_END, 2 Z_NEED_DICT, -1 Z_ERRNO ... -6 Z_VERSION_ERROR.
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ZipCauseTest,
                                            CauseCase{-7, 1}, CauseCase{-100, 1}, CauseCase{-110, 1},
                                            CauseCase{3, 1}),
                          [](const auto& row) {
-                           const int n = row.param.error_number;
+                           const int n = row.param.errorNumber;
                            return (n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n));
                          });
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target: any bytes as an archive, extracted into a scratch
 // directory. Besides crashes and sanitizer reports it catches a write
-// outside the target directory.
-#include <signal.h>
+// outside the target directory. No file-size limit is set: the reader
+// itself bounds what an archive writes (entries never share their data and
+// never write beyond their declared sizes), so a run stays small.
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,20 +15,12 @@
 
 namespace {
 
-// Deflate expands at most about 1032 times; a few entries sharing one
-// stream could still fill the disk, so files stop growing at 8 MiB (the
-// write then fails with EFBIG instead of raising SIGXFSZ).
-constexpr rlim_t kLargestFileBytes = 8 << 20;
-
 class Workspace {
  public:
   Workspace() {
     std::string pattern = (std::filesystem::temp_directory_path() / "yarro-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) abort();
     root_ = pattern;
-    ::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit = {kLargestFileBytes, kLargestFileBytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   ~Workspace() {
     std::error_code ignored;
