@@ -9,13 +9,15 @@
 namespace yarro {
 namespace {
 
-constexpr std::size_t kResultOffset = 16;
-constexpr std::size_t kSessionKeyOffset = 17;
-constexpr std::size_t kUpdateAvailableOffset = 20;
-constexpr std::size_t kArgumentLengthOffset = 21;
-constexpr std::size_t kMessageIdOffset = 16;
-constexpr std::size_t kMessageKindOffset = 26;
-constexpr std::size_t kTitleLengthOffset = 34;
+using body_layout::kMessageId;
+using body_layout::kMessageKind;
+using body_layout::kMessageTitleLength;
+using body_layout::kPasswordMessageLength;
+using body_layout::kPasswordResult;
+using body_layout::kSignInResult;
+using body_layout::kSignInSessionKey;
+using body_layout::kVersionArgumentLength;
+using body_layout::kVersionUpdateAvailable;
 // Periods above this many seconds are taken for a damaged reply...
 constexpr std::uint32_t kMaxKeepAliveSeconds = 120;
 // ...and replaced by this one.
@@ -61,17 +63,17 @@ SignInReply ReadSignInReply(const std::uint8_t* body, std::size_t length) {
     return reply;
   }
   reply.outcome = SignInReply::Outcome::kResult;
-  reply.result = body[kResultOffset];
-  std::memcpy(reply.sessionKey, body + kSessionKeyOffset, sizeof reply.sessionKey);
+  reply.result = body[kSignInResult];
+  std::memcpy(reply.sessionKey, body + kSignInSessionKey, sizeof reply.sessionKey);
   return reply;
 }
 
 std::optional<VersionNotice> ReadVersionNotice(const std::uint8_t* body, std::size_t length) {
-  if (body == nullptr || length <= kUpdateAvailableOffset) return std::nullopt;
+  if (body == nullptr || length <= kVersionUpdateAvailable) return std::nullopt;
   VersionNotice notice;
-  notice.updateAvailable = body[kUpdateAvailableOffset] != 0;
+  notice.updateAvailable = body[kVersionUpdateAvailable] != 0;
   if (!notice.updateAvailable) return notice;  // nothing after offset 20 is read
-  std::size_t offset = kArgumentLengthOffset;
+  std::size_t offset = kVersionArgumentLength;
   if (!ReadText(body, length, offset, notice.argument) || offset >= length) return std::nullopt;
   notice.mandatory = body[offset] != 0;
   return notice;
@@ -88,20 +90,20 @@ std::uint32_t ReadKeepAlivePeriod(const std::uint8_t* body, std::size_t length, 
 std::optional<PasswordChangeReply> ReadPasswordChangeReply(const std::uint8_t* body, std::size_t length) {
   if (body == nullptr || length == 0) return std::nullopt;
   PasswordChangeReply reply;
-  reply.result = body[0];
+  reply.result = body[kPasswordResult];
   if (reply.Changed()) return reply;
-  std::size_t offset = 1;
+  std::size_t offset = kPasswordMessageLength;
   if (!ReadText(body, length, offset, reply.message)) return std::nullopt;
   return reply;
 }
 
 std::optional<SystemMessage> ReadSystemMessage(const std::uint8_t* body, std::size_t length) {
-  if (body == nullptr || length < kMessageKindOffset + 2) return std::nullopt;
+  if (body == nullptr || length < kMessageKind + 2) return std::nullopt;
   SystemMessage message;
-  message.id = ReadBig32(body + kMessageIdOffset);
-  message.kind = ReadBig16(body + kMessageKindOffset);
+  message.id = ReadBig32(body + kMessageId);
+  message.kind = ReadBig16(body + kMessageKind);
   if (message.kind != kHandledMessageKind) return message;
-  std::size_t offset = kTitleLengthOffset;
+  std::size_t offset = kMessageTitleLength;
   if (!ReadText(body, length, offset, message.title) || !ReadText(body, length, offset, message.content) ||
       !ReadText(body, length, offset, message.link)) {
     return std::nullopt;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/body_layout.h"
+
 namespace yarro {
 
 // Readers of the deciphered bodies a window gets with NOTIFY_REPLY: pass
@@ -26,7 +28,7 @@ struct SignInReply {
 
   bool SignedIn() const { return outcome == Outcome::kResult && (result == 0 || result == 1); }
 };
-inline constexpr std::size_t kSignInReplySize = 33;
+inline constexpr std::size_t kSignInReplySize = body_layout::kSignInReplySize;
 SignInReply ReadSignInReply(const std::uint8_t* body, std::size_t length);
 
 // Version-check reply: 20 bytes unread, update available, n, the update

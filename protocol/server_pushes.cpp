@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
 
+#include "protocol/body_layout.h"
 #include "protocol/byte_order.h"
 #include "protocol/commands.h"
 #include "protocol/gateway_session.h"
@@ -9,14 +10,13 @@ namespace yarro {
 
 bool GatewaySession::AckSystemMessage(std::uint16_t pushSequence, std::uint32_t messageId,
                                       std::uint16_t messageKind) {
-  // Message id and kind as received, then four zero bytes.
-  constexpr std::uint32_t kAckBodySize = 10;
+  using namespace body_layout;
   ChannelLock hold(channel_);
-  if (!channel_.BuildHeader(kAckBodySize, CMD_SYSTEM_MESSAGE)) return false;
+  if (!channel_.BuildHeader(kAckSize, CMD_SYSTEM_MESSAGE)) return false;
   std::uint8_t* body = channel_.Body();
-  WriteBig32(messageId, body);
-  WriteBig16(messageKind, body + 4);
-  std::memset(body + 6, 0, 4);
+  std::memset(body, 0, kAckSize);
+  WriteBig32(messageId, body + kAckMessageId);
+  WriteBig16(messageKind, body + kAckMessageKind);
   // The push's own number; the channel's counter does not move.
   WriteBig16(pushSequence, body - datagram::kBodyOffset + datagram::kSequenceOffset);
   channel_.EncryptBody();

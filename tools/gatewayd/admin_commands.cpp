@@ -12,6 +12,7 @@
 
 #include "platform/builtin_settings.h"
 #include "platform/text_codec.h"
+#include "protocol/commands.h"
 #include "protocol/md5.h"
 #include "tools/gatewayd/gateway_database.h"
 #include "tools/gatewayd/gateway_server.h"
@@ -30,7 +31,7 @@ constexpr const char* kUsage =
     "  yarro-gatewayd set --db FILE KEY VALUE\n"
     "      keys: keepalive-period, maintenance, min-version, update-available, update-argument,\n"
     "            update-mandatory, duplicate-sign-in (refuse|kick), password-refusal,\n"
-    "            sign-in-result, session-timeout\n"
+    "            sign-in-result, session-timeout, reply-cache-bytes, outbox-retention\n"
     "  yarro-gatewayd status --db FILE\n";
 
 // `--name value` options, the flags that take no value, and the remaining
@@ -75,6 +76,12 @@ std::optional<int> ParseInt(const std::string& text, int low, int high) {
   const long value = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || value < low || value > high) return std::nullopt;
   return static_cast<int>(value);
+}
+
+// A byte count or a number of seconds: decimal digits only, at most 18.
+bool IsCount(const std::string& text) {
+  return !text.empty() && text.size() <= 18 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::atomic<bool> g_stop{false};
@@ -159,7 +166,7 @@ int PushCommand(GatewayDatabase& database, const Arguments& args, int command) {
   const auto account = option("account");
   if (!account || !args.words.empty()) return Usage();
   entry.account = *account;
-  if (command == 5) {
+  if (command == CMD_SYSTEM_MESSAGE) {
     const auto title = option("title");
     const auto content = option("content");
     if (!title || !content) return Usage();
@@ -195,13 +202,14 @@ int RunCommand(const std::vector<std::string>& args) {
 
   if (command == "serve") return Serve(*database, *parsed);
   if (isAccount) return AccountCommand(*database, args[1], *parsed);
-  if (command == "push") return PushCommand(*database, *parsed, 5);
-  if (command == "kick") return PushCommand(*database, *parsed, 7);
+  if (command == "push") return PushCommand(*database, *parsed, CMD_SYSTEM_MESSAGE);
+  if (command == "kick") return PushCommand(*database, *parsed, CMD_FORCED_SIGN_OUT);
   if (command == "set") {
     if (parsed->words.size() != 2 || !IsKnownSetting(parsed->words[0])) return Usage();
     const std::string& key = parsed->words[0];
     const std::string& value = parsed->words[1];
     if (key == "duplicate-sign-in" && value != "refuse" && value != "kick") return Usage();
+    if ((key == "reply-cache-bytes" || key == "outbox-retention") && !IsCount(value)) return Usage();
     return database->SetSetting(key, value) ? kExitOk : Failed("cannot store " + key);
   }
   if (command == "status") {

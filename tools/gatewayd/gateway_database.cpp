@@ -18,6 +18,8 @@ namespace {
 // The admin commands and the server share the file; a write waits this long
 // for the other side's lock before it fails.
 constexpr int kBusyTimeoutMs = 5000;
+// The running server's batched writes wait at most this long (half a tick).
+constexpr int kBatchBusyTimeoutMs = 50;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS accounts ("
@@ -32,6 +34,58 @@ constexpr const char* kSchema =
     "  state TEXT NOT NULL DEFAULT 'pending', sends INTEGER NOT NULL DEFAULT 0,"
     "  acks INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS sessions (account TEXT PRIMARY KEY, address TEXT NOT NULL);";
+
+// Added to files of earlier versions on open; those versions ignore them.
+// finished_at: when the row reached acked, unacked or no-session (seconds
+// since the epoch). The indexes serve the server's reads: an account's
+// pending messages at its sign-in, and the finished rows past retention.
+constexpr const char* kFinishedColumn = "ALTER TABLE outbox ADD COLUMN finished_at INTEGER";
+constexpr const char* kStampOldFinishedRows =
+    "UPDATE outbox SET finished_at = CAST(strftime('%s', 'now') AS INTEGER)"
+    " WHERE state IN ('acked', 'unacked', 'no-session')";
+constexpr const char* kIndexes =
+    "CREATE INDEX IF NOT EXISTS outbox_account_state ON outbox(account, state);"
+    "CREATE INDEX IF NOT EXISTS outbox_finished ON outbox(finished_at) WHERE finished_at IS NOT NULL;";
+
+bool IsFinishedState(const std::string& state) {
+  return state == "acked" || state == "unacked" || state == "no-session";
+}
+
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+  SqliteStatement info(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  while (info.ok() && info.Step() == SQLITE_ROW) {
+    if (info.ColumnText(1) == column) return true;
+  }
+  return false;
+}
+
+bool Migrate(sqlite3* db) {
+  if (!HasColumn(db, "outbox", "finished_at")) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // Another process may have added it while this one waited for the lock.
+    const bool ok = HasColumn(db, "outbox", "finished_at") ||
+                    (sqlite3_exec(db, kFinishedColumn, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                     sqlite3_exec(db, kStampOldFinishedRows, nullptr, nullptr, nullptr) == SQLITE_OK);
+    if (sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK || !ok) return false;
+  }
+  return sqlite3_exec(db, kIndexes, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+OutboxEntry ReadEntry(const SqliteStatement& row) {
+  OutboxEntry entry;
+  entry.id = row.ColumnInt(0);
+  entry.account = row.ColumnText(1);
+  entry.command = static_cast<int>(row.ColumnInt(2));
+  entry.kind = static_cast<int>(row.ColumnInt(3));
+  entry.title = row.ColumnText(4);
+  entry.content = row.ColumnText(5);
+  entry.link = row.ColumnText(6);
+  entry.repeat = static_cast<int>(row.ColumnInt(7));
+  entry.pending = row.ColumnText(8) == "pending";
+  return entry;
+}
+
+constexpr const char* kEntryColumns = "SELECT id, account, command, kind, title, content, link, repeat, state FROM outbox";
 
 struct DefaultValue {
   const char* key;
@@ -51,6 +105,11 @@ constexpr DefaultValue kDefaults[] = {
     {"password-refusal", ""},   // message sent with a refused password change
     {"sign-in-result", ""},     // a code to answer every sign-in with, for trials
     {"session-timeout", "120"}, // seconds of silence before a session is dropped
+    // Bytes of replies kept for retransmitted requests; a request whose
+    // reply would not fit is refused. A keep-alive's entry takes about 190
+    // bytes, so 64 MiB holds the 8 s of some 40,000 requests a second.
+    {"reply-cache-bytes", "67108864"},
+    {"outbox-retention", "86400"},  // seconds a finished outbox row is kept
 };
 
 }  // namespace
@@ -82,7 +141,7 @@ std::optional<GatewayDatabase> GatewayDatabase::Open(const std::string& file) {
     return std::nullopt;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate(db)) {
     sqlite3_close(db);
     return std::nullopt;
   }
@@ -153,15 +212,6 @@ bool GatewayDatabase::SetSetting(const std::string& key, const std::string& valu
   return Run("INSERT OR REPLACE INTO settings(key, value) VALUES (?1, ?2)", {key, value});
 }
 
-std::string GatewayDatabase::Setting(const std::string& key) {
-  SqliteStatement select(db_, "SELECT value FROM settings WHERE key = ?1");
-  if (select.ok()) {
-    select.BindText(1, key);
-    if (select.Step() == SQLITE_ROW) return select.ColumnText(0);
-  }
-  return DefaultSetting(key);
-}
-
 std::int64_t GatewayDatabase::AddPush(const OutboxEntry& entry) {
   SqliteStatement insert(db_,
                    "INSERT INTO outbox(account, command, kind, title, content, link, repeat)"
@@ -178,55 +228,122 @@ std::int64_t GatewayDatabase::AddPush(const OutboxEntry& entry) {
   return sqlite3_last_insert_rowid(db_);
 }
 
-std::vector<OutboxEntry> GatewayDatabase::PendingPushes() {
+std::map<std::string, std::string> GatewayDatabase::StoredSettings() {
+  std::map<std::string, std::string> settings;
+  SqliteStatement select(db_, "SELECT key, value FROM settings");
+  while (select.ok() && select.Step() == SQLITE_ROW) settings[select.ColumnText(0)] = select.ColumnText(1);
+  return settings;
+}
+
+std::int64_t GatewayDatabase::DataVersion() {
+  SqliteStatement select(db_, "PRAGMA data_version");
+  return select.ok() && select.Step() == SQLITE_ROW ? select.ColumnInt(0) : -1;
+}
+
+std::int64_t GatewayDatabase::LastOutboxId() {
+  SqliteStatement select(db_, "SELECT COALESCE(MAX(id), 0) FROM outbox");
+  return select.ok() && select.Step() == SQLITE_ROW ? select.ColumnInt(0) : 0;
+}
+
+std::vector<OutboxEntry> GatewayDatabase::OutboxAfter(std::int64_t id, int limit) {
   std::vector<OutboxEntry> entries;
-  SqliteStatement select(db_,
-                   "SELECT id, account, command, kind, title, content, link, repeat FROM outbox"
-                   " WHERE state = 'pending' ORDER BY id");
-  if (!select.ok()) return entries;
-  while (select.Step() == SQLITE_ROW) {
-    OutboxEntry entry;
-    entry.id = select.ColumnInt(0);
-    entry.account = select.ColumnText(1);
-    entry.command = static_cast<int>(select.ColumnInt(2));
-    entry.kind = static_cast<int>(select.ColumnInt(3));
-    entry.title = select.ColumnText(4);
-    entry.content = select.ColumnText(5);
-    entry.link = select.ColumnText(6);
-    entry.repeat = static_cast<int>(select.ColumnInt(7));
-    entries.push_back(std::move(entry));
-  }
+  SqliteStatement select(db_, (std::string(kEntryColumns) + " WHERE id > ?1 ORDER BY id LIMIT ?2").c_str());
+  select.BindInt(1, id);
+  select.BindInt(2, limit);
+  while (select.ok() && select.Step() == SQLITE_ROW) entries.push_back(ReadEntry(select));
   return entries;
 }
 
-void GatewayDatabase::MarkPush(std::int64_t id, const std::string& state) {
-  SqliteStatement update(db_, "UPDATE outbox SET state = ?2 WHERE id = ?1");
-  if (!update.ok()) return;
-  update.BindInt(1, id);
-  update.BindText(2, state);
-  update.Step();
+std::vector<OutboxEntry> GatewayDatabase::PendingMessagesOf(const std::string& account) {
+  std::vector<OutboxEntry> entries;
+  SqliteStatement select(
+      db_, (std::string(kEntryColumns) + " WHERE account = ?1 AND state = 'pending' AND command = ?2 ORDER BY id")
+               .c_str());
+  select.BindText(1, account);
+  select.BindInt(2, CMD_SYSTEM_MESSAGE);
+  while (select.ok() && select.Step() == SQLITE_ROW) entries.push_back(ReadEntry(select));
+  return entries;
 }
 
-void GatewayDatabase::CountPushSent(std::int64_t id) {
-  SqliteStatement update(db_, "UPDATE outbox SET sends = sends + 1 WHERE id = ?1");
-  if (!update.ok()) return;
-  update.BindInt(1, id);
-  update.Step();
+void GatewayDatabase::SettleEarlierRun(std::int64_t nowSeconds) {
+  SqliteStatement kicks(db_,
+                        "UPDATE outbox SET state = 'no-session', finished_at = ?1"
+                        " WHERE state IN ('pending', 'sent') AND command = ?2");
+  kicks.BindInt(1, nowSeconds);
+  kicks.BindInt(2, CMD_FORCED_SIGN_OUT);
+  kicks.Step();
+  SqliteStatement messages(db_, "UPDATE outbox SET state = 'pending' WHERE state = 'sent' AND command = ?1");
+  messages.BindInt(1, CMD_SYSTEM_MESSAGE);
+  messages.Step();
 }
 
-void GatewayDatabase::CountPushAck(std::int64_t id) {
-  SqliteStatement update(db_, "UPDATE outbox SET acks = acks + 1, state = 'acked' WHERE id = ?1");
-  if (!update.ok()) return;
-  update.BindInt(1, id);
-  update.Step();
+int GatewayDatabase::PruneFinished(std::int64_t beforeSeconds, int limit) {
+  SqliteStatement remove(db_,
+                         "DELETE FROM outbox WHERE id IN (SELECT id FROM outbox"
+                         " WHERE finished_at IS NOT NULL AND finished_at < ?1 LIMIT ?2)");
+  remove.BindInt(1, beforeSeconds);
+  remove.BindInt(2, limit);
+  return remove.ok() && remove.Step() == SQLITE_DONE ? sqlite3_changes(db_) : 0;
 }
 
-void GatewayDatabase::PublishSession(const std::string& account, const std::string& address) {
-  Run("INSERT OR REPLACE INTO sessions(account, address) VALUES (?1, ?2)", {account, address});
+bool GatewayDatabase::ApplyWrites(const std::vector<DatabaseWrite>& writes, std::int64_t nowSeconds) {
+  if (writes.empty()) return true;
+  // The server's loop waits for this: behind a lock it gives up soon and
+  // tries again the next tick instead of holding back every datagram.
+  sqlite3_busy_timeout(db_, kBatchBusyTimeoutMs);
+  const bool ok = WriteBatch(writes, nowSeconds);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return ok;
 }
 
-void GatewayDatabase::RemoveSession(const std::string& account) {
-  Run("DELETE FROM sessions WHERE account = ?1", {account});
+bool GatewayDatabase::WriteBatch(const std::vector<DatabaseWrite>& writes, std::int64_t nowSeconds) {
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  SqliteStatement state(db_, "UPDATE outbox SET state = ?2, finished_at = ?3 WHERE id = ?1");
+  SqliteStatement sent(db_, "UPDATE outbox SET sends = sends + ?2 WHERE id = ?1");
+  SqliteStatement ack(db_, "UPDATE outbox SET acks = acks + 1, state = 'acked', finished_at = ?2 WHERE id = ?1");
+  SqliteStatement publish(db_, "INSERT OR REPLACE INTO sessions(account, address) VALUES (?1, ?2)");
+  SqliteStatement remove(db_, "DELETE FROM sessions WHERE account = ?1");
+  bool ok = state.ok() && sent.ok() && ack.ok() && publish.ok() && remove.ok();
+  for (const DatabaseWrite& write : writes) {
+    if (!ok) break;
+    SqliteStatement* statement = nullptr;
+    switch (write.kind) {
+      case DatabaseWrite::Kind::kPushState:
+        statement = &state;
+        state.BindInt(1, write.id);
+        state.BindText(2, write.text);
+        if (IsFinishedState(write.text)) {
+          state.BindInt(3, nowSeconds);
+        } else {
+          sqlite3_bind_null(state.get(), 3);
+        }
+        break;
+      case DatabaseWrite::Kind::kPushSent:
+        statement = &sent;
+        sent.BindInt(1, write.id);
+        sent.BindInt(2, write.count);
+        break;
+      case DatabaseWrite::Kind::kPushAck:
+        statement = &ack;
+        ack.BindInt(1, write.id);
+        ack.BindInt(2, nowSeconds);
+        break;
+      case DatabaseWrite::Kind::kPublishSession:
+        statement = &publish;
+        publish.BindText(1, write.account);
+        publish.BindText(2, write.text);
+        break;
+      case DatabaseWrite::Kind::kRemoveSession:
+        statement = &remove;
+        remove.BindText(1, write.account);
+        break;
+    }
+    ok = statement->Step() == SQLITE_DONE;
+    sqlite3_reset(statement->get());
+  }
+  if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
 }
 
 void GatewayDatabase::ClearSessions() { Run("DELETE FROM sessions", {}); }

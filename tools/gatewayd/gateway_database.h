@@ -3,9 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "protocol/commands.h"
 
 struct sqlite3;
 
@@ -26,16 +29,36 @@ struct Account {
 struct OutboxEntry {
   std::int64_t id = 0;
   std::string account;
-  int command = 5;
+  int command = CMD_SYSTEM_MESSAGE;
   int kind = 1;
   std::string title, content, link;  // UTF-8
   int repeat = 1;                    // copies sent back to back each time
+  bool pending = true;               // state 'pending': not yet handed to a session
+};
+
+// A change the running server makes to the outbox or the sessions table.
+// The server queues them while it handles datagrams and writes a tick's
+// worth in one transaction (ApplyWrites).
+struct DatabaseWrite {
+  enum class Kind {
+    kPushState,       // `id` to state `text`; acked, unacked and no-session rows are finished
+    kPushSent,        // `count` more copies of `id` sent
+    kPushAck,         // `id` acknowledged (and finished)
+    kPublishSession,  // `account` signed in, described by `text`
+    kRemoveSession,   // `account`'s session ended
+  };
+  Kind kind = Kind::kPushState;
+  std::int64_t id = 0;
+  int count = 0;
+  std::string account;
+  std::string text;
 };
 
 // The server's SQLite file: accounts, settings, the outbox of pushes and
 // kicks, and the sessions the running server publishes. The admin commands
-// and the running server use it at once; every write is its own transaction
-// and both sides wait for each other's locks.
+// and the running server use it at once; an admin write is its own
+// transaction, the server's are batched (ApplyWrites), and both sides wait
+// for each other's locks.
 class GatewayDatabase {
  public:
   static std::optional<GatewayDatabase> Open(const std::string& file);
@@ -53,18 +76,34 @@ class GatewayDatabase {
 
   // Settings: text values under the names of `yarro-gatewayd set`.
   bool SetSetting(const std::string& key, const std::string& value);
-  std::string Setting(const std::string& key);  // the default when unset
 
-  // The outbox.
+  // All stored settings; the ones never set are absent.
+  std::map<std::string, std::string> StoredSettings();
+  // Changes whenever another connection (an admin command) commits; -1 on
+  // failure.
+  std::int64_t DataVersion();
+
+  // The outbox. The running server reads only what can have changed: rows
+  // added since the last one it saw, and an account's pending messages
+  // when it signs in. Rows finish (acked, unacked, no-session) with the
+  // time in `finished_at` and are deleted after the retention.
   std::int64_t AddPush(const OutboxEntry& entry);  // 0 on failure
-  std::vector<OutboxEntry> PendingPushes();
-  void MarkPush(std::int64_t id, const std::string& state);
-  void CountPushSent(std::int64_t id);
-  void CountPushAck(std::int64_t id);
+  std::int64_t LastOutboxId();
+  // Up to `limit` rows with an id above `id`, in order of id.
+  std::vector<OutboxEntry> OutboxAfter(std::int64_t id, int limit);
+  std::vector<OutboxEntry> PendingMessagesOf(const std::string& account);
+  // What an earlier run left in flight: its sessions are gone, so its kicks
+  // have nothing to end, and its messages on the way ("sent", never
+  // acknowledged) wait again for their account's next sign-in.
+  void SettleEarlierRun(std::int64_t nowSeconds);
+  // Deletes up to `limit` rows finished before `beforeSeconds`; the count.
+  int PruneFinished(std::int64_t beforeSeconds, int limit);
+
+  // Writes `writes` in order in one transaction; false (and nothing
+  // written) when the file stays locked past a short wait or a write fails.
+  bool ApplyWrites(const std::vector<DatabaseWrite>& writes, std::int64_t nowSeconds);
 
   // The sessions, as published by the running server.
-  void PublishSession(const std::string& account, const std::string& address);
-  void RemoveSession(const std::string& account);
   void ClearSessions();
 
   // One line per account, session and push, for `yarro-gatewayd status`.
@@ -73,6 +112,7 @@ class GatewayDatabase {
  private:
   explicit GatewayDatabase(sqlite3* db) : db_(db) {}
   bool Run(const char* sql, const std::vector<std::string>& texts);
+  bool WriteBatch(const std::vector<DatabaseWrite>& writes, std::int64_t nowSeconds);
 
   sqlite3* db_ = nullptr;
 };

@@ -5,13 +5,20 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/gatewayd/gateway_database.h"
-#include "tools/gatewayd/server_datagram.h"
+#include "tools/gatewayd/outbox_poller.h"
+#include "tools/gatewayd/pending_writes.h"
+#include "tools/gatewayd/push_scheduler.h"
+#include "tools/gatewayd/reply_cache.h"
+#include "tools/gatewayd/server_settings.h"
+#include "tools/gatewayd/session_requests.h"
+#include "tools/gatewayd/session_table.h"
+#include "tools/gatewayd/sign_in_service.h"
+#include "tools/gatewayd/udp_socket.h"
 
 namespace yarro::gatewayd {
 
@@ -23,81 +30,44 @@ struct ServerOptions {
 
 // The reference gateway server: answers every request of the client, pushes
 // the outbox's system messages and kicks, and keeps one session per account.
-// Single-threaded: one loop waits on the socket at most kPollIntervalMs and
-// then looks at the database and the timers.
+// Single-threaded: one loop takes the waiting datagrams and, every
+// kPollIntervalMs, ticks: ends silent sessions, resends pushes, writes the
+// queued database changes and reads what is new in the outbox.
 class GatewayServer {
  public:
   GatewayServer(GatewayDatabase& database, ServerOptions options);
-  ~GatewayServer();
   GatewayServer(const GatewayServer&) = delete;
   GatewayServer& operator=(const GatewayServer&) = delete;
 
   // Binds the socket; false when the address cannot be bound.
   bool Bind();
-  std::uint16_t BoundPort() const { return boundPort_; }
+  std::uint16_t BoundPort() const { return socket_.port(); }
   // Serves until `stop` is set.
   void Run(const std::atomic<bool>& stop);
 
  private:
-  struct Session {
-    std::string account;
-    sockaddr_in address{};
-    std::uint8_t key[16]{};
-    std::uint16_t nextPushSequence = 1;
-    std::uint64_t lastSeenMs = 0;
-    // The newest request sequence number seen from the client; only a
-    // newer one may move the session to another port.
-    std::uint16_t lastSequence = 0;
-    Hash machineId{};  // the sign-in block's; all zeros when the client had none
-  };
-  struct PushInFlight {
-    OutboxEntry entry;
-    sockaddr_in address{};
-    std::uint8_t key[16]{};
-    std::uint16_t sequence = 0;
-    std::uint64_t lastSentMs = 0;
-    int sends = 0;
-  };
-  struct CachedReply {
-    sockaddr_in from{};
-    std::vector<std::uint8_t> request;
-    std::vector<std::uint8_t> reply;
-  };
-
-  void HandleDatagram(const std::uint8_t* data, std::size_t length, const sockaddr_in& from);
-  void HandleSignIn(const ClientDatagram& request, const std::uint8_t* raw, std::size_t rawLength,
-                    const sockaddr_in& from);
-  void HandleSessionRequest(const ClientDatagram& request, Session& session, const std::vector<std::uint8_t>& body,
-                            const std::uint8_t* raw, std::size_t rawLength);
-  void HandleAck(const ClientDatagram& request, const sockaddr_in& from);
-  std::uint8_t SignInResult(const std::string& accountName, std::uint8_t versionMajor, std::uint8_t versionMinor,
-                            const Hash& passwordHash2, const Hash& machineId, const sockaddr_in& from);
-
-  void Reply(const sockaddr_in& to, std::uint16_t command, std::uint16_t sequence,
-             const std::vector<std::uint8_t>& plain, const std::uint8_t key[16], const std::uint8_t* raw,
-             std::size_t rawLength);
-  void SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& datagram);
-  void SendPush(PushInFlight& push);
-  void ForceOut(const Session& session, std::int64_t outboxId);
-  void EndSession(const std::string& account);
-
-  void PollOutbox();
-  void ResendPushes();
-  void ExpireSessions();
+  void HandleDatagram(const std::uint8_t* data, std::size_t length, const sockaddr_in& from, std::uint64_t nowMs);
+  void Tick(std::uint64_t nowMs);
+  // Sends `reply` now, or after the turn's session changes are written.
+  void Answer(const sockaddr_in& to, std::vector<std::uint8_t> reply);
+  void FinishTurn();
   bool Dropped();
 
   GatewayDatabase& database_;
   ServerOptions options_;
-  int socket_ = -1;
-  std::uint16_t boundPort_ = 0;
+  UdpSocket socket_;
+  SettingsCache settings_;
+  PendingWrites writes_;
+  SessionTable sessions_;
+  PushScheduler pushes_;
+  OutboxPoller outbox_;
+  SignInService signIn_;
+  SessionRequests requests_;
+  ReplyCache replies_;
   std::uint64_t received_ = 0;
-  std::map<std::string, Session> sessions_;
-  std::map<std::int64_t, PushInFlight> pushes_;
-  std::deque<CachedReply> replies_;
-  std::uint64_t lastOutboxPollMs_ = 0;
-  std::int64_t lastInternalId_ = 0;  // ids of kicks that are not in the outbox
+  std::uint64_t lastTickMs_ = 0;
+  bool refusing_ = false;  // the reply store is full
+  std::vector<std::pair<sockaddr_in, std::vector<std::uint8_t>>> held_;  // replies waiting for FinishTurn
 };
-
-std::string AddressText(const sockaddr_in& address);
 
 }  // namespace yarro::gatewayd

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/gatewayd/log_text.h"
 
+#include <cstdio>
+
 namespace yarro::gatewayd {
 
 std::string EscapeLogText(const std::string& text) {
@@ -18,6 +20,11 @@ std::string EscapeLogText(const std::string& text) {
     }
   }
   return out;
+}
+
+void LogLine(const std::string& line) {
+  std::fprintf(stderr, "gatewayd: %s\n", EscapeLogText(line).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace yarro::gatewayd

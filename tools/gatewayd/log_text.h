@@ -13,4 +13,8 @@ namespace yarro::gatewayd {
 // terminal; escaped, the line is plain ASCII and the bytes can be read back.
 std::string EscapeLogText(const std::string& text);
 
+// Writes "gatewayd: " and `line`, escaped, as one line of the server's log
+// (standard error).
+void LogLine(const std::string& line);
+
 }  // namespace yarro::gatewayd

@@ -2,6 +2,7 @@
 // The reference gateway server as a program, spoken to with raw datagrams.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <functional>
+#include <thread>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tools/gatewayd/gateway_database.h"
 
 namespace yarro {
 namespace {
@@ -157,9 +162,86 @@ class GatewaydTest : public ::testing::Test {
   }
   std::string Status() { return test::RunProgram({GATEWAYD_BINARY, "status", "--db", db_}).output; }
 
+  // The state of outbox row `id` as `status` shows it; "" when it is gone.
+  std::string PushState(std::int64_t id) {
+    const std::string status = Status();
+    const auto line = status.find("push " + std::to_string(id) + " ");
+    if (line == std::string::npos) return "";
+    const auto state = status.find("state=", line) + 6;
+    return status.substr(state, status.find(' ', state) - state);
+  }
+
+  // Whether `done` holds within `waitMs`: the server writes its changes
+  // once a tick.
+  static bool Eventually(const std::function<bool()>& done, int waitMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  // Queues a system message the way `push` does, without a process.
+  std::int64_t Queue(const std::string& account, const std::string& title) {
+    auto database = gatewayd::GatewayDatabase::Open(db_);
+    gatewayd::OutboxEntry entry;
+    entry.account = account;
+    entry.title = title;
+    entry.content = "c";
+    return database ? database->AddPush(entry) : 0;
+  }
+
   test::TempDir dir_;
   std::string db_ = (dir_ / "gateway.db").string();
 };
+
+// Sends `count` keep-alives under `key`, a window of them at a time, and
+// waits for each window's replies: that many other replies for the server
+// to keep before a retransmission comes.
+// A system message as the client reads it.
+struct ReceivedMessage {
+  std::uint16_t sequence = 0;
+  std::uint32_t id = 0;
+  std::uint16_t kind = 0;
+};
+
+// The next system message within `waitMs` that deciphers under `key`.
+std::optional<ReceivedMessage> ReceiveMessage(RawClient& client, const std::uint8_t* key, int waitMs = 3000) {
+  const Bytes datagram = client.ReceiveCommand(5, waitMs);
+  const Bytes plain = RawClient::Open(datagram, key);
+  if (plain.size() < 34) return std::nullopt;
+  return ReceivedMessage{ReadBig16(&datagram[5]), ReadBig32(&plain[16]), ReadBig16(&plain[26])};
+}
+
+// The client's acknowledgement of `message`.
+Bytes AckOf(const std::string& account, const std::uint8_t* key, const ReceivedMessage& message) {
+  Bytes body(10, 0);
+  WriteBig32(message.id, &body[0]);
+  WriteBig16(message.kind, &body[4]);
+  return RawClient::Datagram(5, message.sequence, account, RawClient::Seal(body, key));
+}
+
+void KeepAliveMany(RawClient& client, const std::string& account, const std::uint8_t* key, int count,
+                   std::uint16_t firstSequence) {
+  constexpr int kWindow = 50;
+  for (int sent = 0; sent < count; sent += kWindow) {
+    for (int i = 0; i < kWindow; ++i) {
+      client.Send(RawClient::KeepAliveRequest(account, key, static_cast<std::uint16_t>(firstSequence + sent + i)));
+    }
+    for (int i = 0; i < kWindow; ++i) ASSERT_FALSE(client.ReceiveCommand(3).empty());
+  }
+}
+
+// The change from `oldPassword` to `newPassword`: the current password's
+// hash and the new one's, under the session key.
+Bytes ChangePasswordRequest(const std::string& account, const std::string& oldPassword,
+                            const std::string& newPassword, const std::uint8_t* key, std::uint16_t sequence) {
+  Bytes body(32);
+  Md5(oldPassword.data(), oldPassword.size(), body.data());
+  Md5(newPassword.data(), newPassword.size(), body.data() + 16);
+  return RawClient::Datagram(4, sequence, account, RawClient::Seal(body, key));
+}
 
 TEST_F(GatewaydTest, CommandLineRefusesWhatItDoesNotKnow) {
   EXPECT_EQ(Admin({"set", "--db", db_, "no-such-key", "1"}), 2);
@@ -188,6 +270,207 @@ TEST_F(GatewaydTest, RetransmissionGetsTheSameReply) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(RawClient::Open(first, hash2).at(16), 0);
+}
+
+// A copy of the sign-in that arrives after thousands of other replies is
+// still answered from the first reply: the same session key, not a second
+// session the client never hears of.
+TEST_F(GatewaydTest, LateSignInCopyGetsTheFirstKey) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port());
+  std::uint8_t hash2[16];
+  const Bytes request = RawClient::SignInRequest("alpha01", "secret1", 7, hash2);
+  client.Send(request);
+  const Bytes first = client.ReceiveCommand(1);
+  const Bytes plain = RawClient::Open(first, hash2);
+  ASSERT_EQ(plain.size(), 33u);
+  ASSERT_EQ(plain[16], 0);
+  KeepAliveMany(client, "alpha01", plain.data() + 17, 3000, 8);
+
+  client.Send(request);
+  EXPECT_EQ(client.ReceiveCommand(1), first);
+  EXPECT_EQ(client.KeepAlive("alpha01", plain.data() + 17), "30");
+}
+
+// A late copy of a password change gets the first answer ("changed"), and
+// the change is made once: the new password signs in, the old one does not.
+TEST_F(GatewaydTest, LatePasswordChangeCopyGetsTheFirstAnswer) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port(), 10);
+  std::uint8_t key[16];
+  ASSERT_EQ(client.SignIn("alpha01", "secret1", key), 0);
+  const Bytes change = ChangePasswordRequest("alpha01", "secret1", "newpass1", key, 11);
+  client.Send(change);
+  const Bytes first = client.ReceiveCommand(4);
+  ASSERT_EQ(RawClient::Open(first, key), (Bytes{0, 0}));
+  KeepAliveMany(client, "alpha01", key, 3000, 12);
+
+  client.Send(change);
+  EXPECT_EQ(client.ReceiveCommand(4), first);
+  RawClient other(server.port(), 5000);
+  EXPECT_EQ(other.SignIn("alpha01", "secret1", key), 0xF4);
+  EXPECT_EQ(client.SignIn("alpha01", "newpass1", key), 0);
+}
+
+// A different request that happens to carry the sequence number of an
+// answered one is carried out, not answered with the other's reply.
+TEST_F(GatewaydTest, DifferentRequestWithTheSameSequenceIsCarriedOut) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port());
+  std::uint8_t hash2[16];
+  client.Send(RawClient::SignInRequest("alpha01", "secret1", 7, hash2));
+  const Bytes plain = RawClient::Open(client.ReceiveCommand(1), hash2);
+  ASSERT_EQ(plain.size(), 33u);
+  client.Send(RawClient::KeepAliveRequest("alpha01", plain.data() + 17, 7));
+  const Bytes reply = client.ReceiveCommand(3);
+  EXPECT_EQ(RawClient::Open(reply, plain.data() + 17), (Bytes{'3', '0'}));
+}
+
+// With the reply store full, a new request is neither answered nor carried
+// out, while a copy of one already answered still gets its reply.
+TEST_F(GatewaydTest, FullReplyStoreRefusesNewRequests) {
+  ASSERT_EQ(Admin({"set", "--db", db_, "reply-cache-bytes", "8192"}), 0);
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient client(server.port());
+  std::uint8_t hash2[16];
+  const Bytes firstRequest = RawClient::SignInRequest("nobody01", "secret1", 1, hash2);
+  client.Send(firstRequest);
+  const Bytes firstReply = client.ReceiveCommand(1);
+  ASSERT_FALSE(firstReply.empty());
+  int answered = 1;
+  for (std::uint16_t sequence = 2; sequence < 200; ++sequence) {
+    client.Send(RawClient::SignInRequest("nobody01", "secret1", sequence, hash2));
+    if (client.ReceiveCommand(1, 300).empty()) break;
+    ++answered;
+  }
+  EXPECT_GE(answered, 5);
+  EXPECT_LT(answered, 199);
+
+  RawClient bravo(server.port());
+  std::uint8_t key[16];
+  EXPECT_EQ(bravo.SignIn("bravo02", "secret2", key), -1);
+  EXPECT_EQ(Status().find("session bravo02"), std::string::npos);
+  client.Send(firstRequest);
+  EXPECT_EQ(client.ReceiveCommand(1), firstReply);
+}
+
+// Messages queued while the account had no session, before the server
+// started and while it ran, reach the account when it signs in.
+TEST_F(GatewaydTest, PendingMessagesReachTheAccountWhenItSignsIn) {
+  const std::int64_t before = Queue("alpha01", "before start");
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  const std::int64_t during = Queue("alpha01", "while signed out");
+  ASSERT_TRUE(Eventually([&] { return PushState(during) == "pending"; }));
+  RawClient alpha(server.port());
+  std::uint8_t key[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    const auto message = ReceiveMessage(alpha, key);
+    ASSERT_TRUE(message.has_value());
+    ids.push_back(message->id);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{before, during}));
+}
+
+// A server stopped while a message was on its way left the row "sent"; the
+// session it was sent to is gone, so the next run delivers it again at the
+// account's sign-in instead of keeping it undelivered for good.
+TEST_F(GatewaydTest, MessageInFlightWhenTheServerStoppedIsDeliveredAfterARestart) {
+  const std::int64_t id = Queue("alpha01", "cut short");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE outbox SET state = 'sent', sends = 1 WHERE id = " + std::to_string(id);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port());
+  std::uint8_t key[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+  const auto message = ReceiveMessage(alpha, key);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->id, id);
+}
+
+// Among hundreds of messages waiting for their acknowledgements, an
+// acknowledgement reaches just its own; one with the right sequence number
+// but another message's id reaches none.
+TEST_F(GatewaydTest, AckIsMatchedAmongManyPushesInFlight) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port());
+  std::uint8_t key[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+  constexpr int kMessages = 300;
+  for (int i = 0; i < kMessages; ++i) ASSERT_NE(Queue("alpha01", "m" + std::to_string(i)), 0);
+  std::vector<ReceivedMessage> received;
+  while (received.size() < kMessages) {
+    const auto message = ReceiveMessage(alpha, key);
+    ASSERT_TRUE(message.has_value()) << received.size();
+    received.push_back(*message);
+  }
+  const ReceivedMessage chosen = received[kMessages / 2];
+  ReceivedMessage forged = received[kMessages / 3];
+  forged.id = received[kMessages / 4].id;
+  alpha.Send(AckOf("alpha01", key, forged));
+  alpha.Send(AckOf("alpha01", key, chosen));
+
+  EXPECT_TRUE(Eventually([&] { return PushState(chosen.id) == "acked"; }));
+  const std::string status = Status();
+  EXPECT_EQ(std::count(status.begin(), status.end(), '\n'), 2 + 1 + kMessages) << status;
+  std::size_t acked = 0;
+  for (auto at = status.find("state=acked"); at != std::string::npos; at = status.find("state=acked", at + 1)) ++acked;
+  EXPECT_EQ(acked, 1u);
+}
+
+// With outbox-retention 1, an acknowledged message's row is gone within a
+// few seconds; one still waiting for its acknowledgement stays.
+TEST_F(GatewaydTest, AcknowledgedRowsArePrunedAfterTheRetention) {
+  ASSERT_EQ(Admin({"set", "--db", db_, "outbox-retention", "1"}), 0);
+  EXPECT_EQ(Admin({"set", "--db", db_, "outbox-retention", "soon"}), 2);
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port());
+  std::uint8_t key[16];
+  ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+  const std::int64_t acked = Queue("alpha01", "acknowledged");
+  const auto message = ReceiveMessage(alpha, key);
+  ASSERT_TRUE(message.has_value());
+  ASSERT_EQ(message->id, acked);
+  const std::int64_t waiting = Queue("alpha01", "not acknowledged");
+  ASSERT_TRUE(ReceiveMessage(alpha, key).has_value());
+  alpha.Send(AckOf("alpha01", key, *message));
+
+  ASSERT_TRUE(Eventually([&] { return PushState(acked) == "acked"; }));
+  EXPECT_TRUE(Eventually([&] { return PushState(acked).empty(); }, 6000));
+  EXPECT_EQ(PushState(waiting), "sent");
+}
+
+// The server's writes are batched, but a client that has been told it is
+// signed in (or out) is never ahead of the sessions table.
+TEST_F(GatewaydTest, StatusShowsTheSessionOnceTheClientIsAnswered) {
+  test::GatewayServerProcess server(GATEWAYD_BINARY, db_);
+  ASSERT_NE(server.port(), 0);
+  RawClient alpha(server.port(), 10);
+  for (std::uint16_t round = 0; round < 5; ++round) {
+    std::uint8_t key[16], hash2[16];
+    ASSERT_EQ(alpha.SignIn("alpha01", "secret1", key), 0);
+    EXPECT_NE(Status().find("session alpha01"), std::string::npos) << round;
+    RawClient::SignInRequest("alpha01", "secret1", 0, hash2);
+    const Bytes signOut = RawClient::Seal(Bytes(hash2, hash2 + 16), key);
+    alpha.Send(RawClient::Datagram(2, static_cast<std::uint16_t>(1000 + round), "alpha01", signOut));
+    ASSERT_EQ(RawClient::Open(alpha.ReceiveCommand(2), key), Bytes{0});
+    EXPECT_EQ(Status().find("session alpha01"), std::string::npos) << round;
+  }
 }
 
 // Garbage, truncations and forgeries from another socket: the server keeps
