@@ -113,7 +113,12 @@ SignInDialog::SignInDialog(QWidget* parent) : DialogBase(parent) {
   Open();
 }
 
-SignInDialog::~SignInDialog() = default;
+// The base class hides the window as it goes, which takes the focus from
+// the account box, and the box reports that as an account chosen; by then
+// this part of the object is gone. Its controls stop reporting to it first.
+SignInDialog::~SignInDialog() {
+  for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
+}
 
 void SignInDialog::Open() {
   setWindowIcon(LoadIconResource(IDI_CLIENT));

@@ -89,7 +89,7 @@ class Stage {
     return {};
   }
 
-  std::string PageUrl(const char* path) const { return portal_.base_url() + path; }
+  std::string PageUrl(const char* path) const { return portal_.baseUrl() + path; }
 
   // What a run's programs see: the display, the servers, and a settings
   // store, configuration and runtime directory of the run's own.
@@ -103,7 +103,7 @@ class Stage {
         "YARRO_HOME=" + (run / "home").string(),
         "XDG_CONFIG_HOME=" + (run / "config").string(),
         "XDG_RUNTIME_DIR=" + runtime.string(),
-        "YARRO_PORTAL_URL=" + portal_.base_url(),
+        "YARRO_PORTAL_URL=" + portal_.baseUrl(),
         "YARRO_GATEWAY=" + gateway_->address(),
         "YARRO_ONLINE=1",
     };

@@ -5,8 +5,16 @@ include(GoogleTest)
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
   -Wno-sign-conversion $<$<BOOL:${YARRO_WERROR}>:-Werror>)
-if(YARRO_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+# Sanitized build (scripts/test.sh --sanitize): every target of ours is
+# compiled and linked with ASan and UBSan, and undefined behaviour stops the
+# program instead of printing and going on, so that a test fails on it.
+# With the sanitizers' checks inlined, gcc 12 takes parts of <regex> for
+# read before being set (-Wmaybe-uninitialized); the plain build keeps that
+# warning for our code.
+if(YARRO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_compile_options(project_warnings INTERFACE -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -24,6 +32,21 @@ set(PROJECT_TEST_ENVIRONMENT
   QTWEBENGINE_DISABLE_SANDBOX=1
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
   QT_LOGGING_RULES=qt.webenginecontext.debug=false)
+# Sanitized, the tests (and the programs they start, which inherit the
+# environment) read the sanitizers' options from here; leaks inside the web
+# engine, fontconfig and libdbus are suppressed by the one list in
+# scripts/sanitize/lsan.supp, never leaks of ours. The one check turned off,
+# new_delete_type_mismatch, fires inside the web engine (it frees objects of
+# its own with a smaller size than it made them, in the library alone) and
+# cannot be suppressed by library; in our code the compiler's
+# -Wdelete-non-virtual-dtor finds that fault instead.
+if(YARRO_SANITIZE)
+  set(PROJECT_SANITIZE_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/scripts/sanitize/lsan.supp)
+  list(APPEND PROJECT_TEST_ENVIRONMENT
+    ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:new_delete_type_mismatch=0
+    LSAN_OPTIONS=suppressions=${PROJECT_SANITIZE_SUPPRESSIONS}:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
 
 # add_project_test(NAME name SOURCES ... [LIBS ...] [ENVIRONMENT ...] [TIMEOUT s] [OWN_MAIN])
 # One GoogleTest executable; its tests are discovered when ctest runs, so
