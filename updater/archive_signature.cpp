@@ -12,19 +12,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "updater/openssl_handles.h"
+
 namespace yarro {
 namespace {
-
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 struct FileCloser {
   int fd;
@@ -34,7 +25,7 @@ struct FileCloser {
 KeyPtr LoadPublicKey(const std::filesystem::path& publicKeyFile) {
   const std::optional<std::string> pem = ReadFileUpTo(publicKeyFile, kMaxKeyFileBytes);
   if (!pem) return nullptr;
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())));
+  BioPtr bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size())));
   if (!bio) return nullptr;
   KeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
   if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
@@ -42,7 +33,7 @@ KeyPtr LoadPublicKey(const std::filesystem::path& publicKeyFile) {
 }
 
 bool Verifies(EVP_PKEY* key, const std::string& signature, const std::string& message) {
-  std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+  DigestContextPtr context(EVP_MD_CTX_new());
   return context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
          EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
                           signature.size(), reinterpret_cast<const unsigned char*>(message.data()),

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/directory_listing.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/zip/zip_builder.h"
 
@@ -61,19 +62,11 @@ class StagingTest : public ::testing::Test {
   }
 
   // Every path below the client directory but the archives, with its mode
-  // and, for a file, its contents.
+  // and, for a file, its size and a hash of its contents.
   std::map<std::string, std::string> Listing() const {
-    std::map<std::string, std::string> listing;
-    for (const auto& item : fs::recursive_directory_iterator(D())) {
-      const std::string path = item.path().lexically_relative(D()).string();
-      if (path == "update.zip" || path == "manage.zip") continue;
-      struct stat info {};
-      ::lstat(item.path().c_str(), &info);
-      std::ostringstream line;
-      line << std::oct << info.st_mode;
-      if (item.is_regular_file()) line << " " << ReadFile(item.path());
-      listing[path] = line.str();
-    }
+    auto listing = test::DirectoryListing(D());
+    listing.erase("update.zip");
+    listing.erase("manage.zip");
     return listing;
   }
 

@@ -20,6 +20,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/client_processes.h"
+#include "tests/support/directory_listing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_run.h"
@@ -38,23 +39,7 @@ constexpr const char* kClientProgram = "YarroNetBar";
 constexpr const char* kUpdaterProgram = "YarroNetbarUpdate";
 constexpr const char* kMarker = "update-marker.txt";
 
-// Every entry under `root` by path relative to it, a file with its size and
-// a hash of its contents (short, so that a failure prints a readable list
-// rather than the programs' bytes).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string& shown = entries[fs::relative(it->path(), root).string()];
-    if (!it->is_regular_file()) {
-      shown = "directory";
-      continue;
-    }
-    const std::string bytes = ReadFile(it->path());
-    shown = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
-  }
-  return entries;
-}
+using test::DirectoryListing;
 
 int SignTool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {YARRO_SIGN_UPDATE};
@@ -176,16 +161,16 @@ TEST_P(RefusedUpdateTest, NothingIsUnpackedAndTheClientRuns) {
   GetParam().spoil(Site(), dir_.path());
   test::NginxServer server(dir_ / "site");
   ASSERT_TRUE(server.started());
-  const auto before = Snapshot(client_);
+  const auto before = DirectoryListing(client_);
 
   const auto updater = StartUpdater(server);
   const std::string asked = std::string("GET /gateway/") + GetParam().requestedSignature;
   ASSERT_TRUE(test::PollUntil([&] { return ReadFile(server.accessLog()).find(asked) != std::string::npos; }, 60s))
       << ReadFile(server.accessLog());
   // The refusal deletes what was fetched; then nothing more happens.
-  EXPECT_TRUE(test::PollUntil([&] { return Snapshot(client_) == before; }, 30s));
+  EXPECT_TRUE(test::PollUntil([&] { return DirectoryListing(client_) == before; }, 30s));
   std::this_thread::sleep_for(2s);
-  EXPECT_EQ(Snapshot(client_), before) << "no archive, signature, update or manage directory left";
+  EXPECT_EQ(DirectoryListing(client_), before) << "no archive, signature, update or manage directory left";
   EXPECT_TRUE(StandInRuns()) << "the client was stopped for an update that was refused";
 }
 

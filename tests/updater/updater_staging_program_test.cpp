@@ -22,6 +22,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/client_processes.h"
+#include "tests/support/directory_listing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/program_run.h"
@@ -39,19 +40,7 @@ using test::WriteFile;
 constexpr const char* kClientProgram = "YarroNetBar";
 constexpr const char* kUpdaterProgram = "YarroNetbarUpdate";
 
-// Path -> mode and contents, for everything below `root`.
-std::map<std::string, std::string> Listing(const fs::path& root) {
-  std::map<std::string, std::string> listing;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    struct stat info {};
-    ::lstat(item.path().c_str(), &info);
-    std::ostringstream line;
-    line << std::oct << info.st_mode;
-    if (item.is_regular_file()) line << " " << ReadFile(item.path());
-    listing[item.path().lexically_relative(root).string()] = line.str();
-  }
-  return listing;
-}
+using test::DirectoryListing;
 
 // Zips the `stage` directory's `items` (stored, not deflated) into `archive`.
 void Zip(const fs::path& stage, const std::string& items, const fs::path& archive) {
@@ -125,7 +114,7 @@ class RefusedArchiveProgramTest : public ::testing::TestWithParam<RefusedArchive
 };
 
 TEST_P(RefusedArchiveProgramTest, TheClientRunsOnAndItsDirectoryIsUnchanged) {
-  auto expected = Listing(client_);
+  auto expected = DirectoryListing(client_);
   std::erase_if(expected, [](const auto& item) {
     return item.first.starts_with("update") || item.first.starts_with("manage");
   });
@@ -153,7 +142,7 @@ TEST_P(RefusedArchiveProgramTest, TheClientRunsOnAndItsDirectoryIsUnchanged) {
   std::this_thread::sleep_for(2s);
 
   EXPECT_TRUE(StandInRuns()) << "the client was stopped";
-  EXPECT_EQ(Listing(client_), expected);
+  EXPECT_EQ(DirectoryListing(client_), expected);
   EXPECT_FALSE(fs::exists(client_ / "update")) << "the stale update directory is gone, nothing installed";
   EXPECT_FALSE(fs::exists(client_ / "manage"));
   EXPECT_FALSE(fs::exists(client_ / ".update-staging"));

@@ -11,29 +11,19 @@
 
 #include "tools/sign-update/new_file.h"
 #include "updater/archive_signature.h"
+#include "updater/openssl_handles.h"
 
 namespace yarro {
 namespace {
 
 constexpr mode_t kSignatureMode = 0644;
 
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-
 // The key file's text is wiped as soon as the key is parsed.
 KeyPtr LoadPrivateKey(const std::filesystem::path& privateKeyFile) {
   std::optional<std::string> pem = ReadFileUpTo(privateKeyFile, kMaxKeyFileBytes);
   if (!pem) return nullptr;
   KeyPtr key;
-  if (std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()))); bio) {
+  if (BioPtr bio(BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()))); bio) {
     key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
   }
   OPENSSL_cleanse(pem->data(), pem->size());
@@ -51,7 +41,7 @@ SignResult SignFile(const std::filesystem::path& privateKeyFile, const std::file
 
   unsigned char signature[kSignatureBytes];
   std::size_t length = sizeof signature;
-  std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+  DigestContextPtr context(EVP_MD_CTX_new());
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
       EVP_DigestSign(context.get(), signature, &length,
                      reinterpret_cast<const unsigned char*>(message->data()), message->size()) != 1 ||

@@ -14,6 +14,7 @@
 
 #include "tools/sign-update/new_file.h"
 #include "updater/archive_signature.h"
+#include "updater/openssl_handles.h"
 
 namespace yarro {
 namespace {
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr mode_t kPrivateKeyMode = 0600;
 constexpr mode_t kPublicKeyMode = 0644;
-
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 std::string_view BioBytes(BIO* bio) {
   char* data = nullptr;
@@ -52,7 +45,7 @@ KeyGenResult GenerateUpdateKeyPair(const fs::path& directory) {
   if (ec) return KeyGenResult::kFailed;
   if (Occupied(publicFile) || Occupied(privateFile)) return KeyGenResult::kExists;
 
-  std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+  KeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   // The private key's PEM text stays in secure memory, wiped when freed.
   BioPtr privatePem(BIO_new(BIO_s_secmem()));
   BioPtr publicPem(BIO_new(BIO_s_mem()));
