@@ -657,6 +657,12 @@ TEST_F(GatewaydTest, DatabaseIsPrivateAndPasswordComesFromStandardInput) {
   RawClient client(server.port());
   std::uint8_t key[16];
   EXPECT_EQ(client.SignIn("charlie3", "s3cret", key), 0);
+  // The write-ahead log and its index hold the same rows: as private.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string beside = fresh + suffix;
+    ASSERT_EQ(::stat(beside.c_str(), &info), 0) << beside;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << beside;
+  }
 }
 
 }  // namespace
