@@ -143,7 +143,7 @@ std::optional<GatewayDatabase> GatewayDatabase::Open(const std::string& file) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // Write-ahead logging: the admin commands read while the server writes,
   // and a commit waits for one flush of the log instead of two of the
-  // journal and the file. A crash may lose the last commits, never the
+  // journal and the file. A power failure may lose the last commits, never the
   // file's consistency; the log files take the database's mode.
   if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate(db)) {
