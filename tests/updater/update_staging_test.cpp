@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/directory_listing.h"
 #include "tests/support/temp_dir.h"
@@ -220,6 +226,41 @@ TEST_F(StagingTest, AGoodUpdateIsStagedFirstAndInstalledWithSafeModes) {
   struct stat tool {};
   ASSERT_EQ(::stat((D() / "update/tool").c_str(), &tool), 0);
   EXPECT_EQ(tool.st_mode & 0777, 0755u) << "still executable";
+}
+
+// An updater killed (SIGKILL, a power cut) at any moment of the install
+// leaves every file of the client directory whole: the old one or the new
+// one, never a mix or a cut.
+TEST_F(StagingTest, AKillDuringTheInstallLeavesEachFileOldOrNew) {
+  constexpr std::size_t kFileBytes = 4 << 20;
+  const std::vector<std::string> names = {"YarroNetBar", "helper.so", "data.bin", "readme.txt"};
+  const std::string oldBytes(kFileBytes, 'o');
+  const std::string newBytes(kFileBytes, 'n');
+  for (const int delayMs : {0, 1, 3, 6, 10, 20, 40, 80}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    for (const auto& name : names) WriteFile(D() / name, oldBytes);
+    FixtureArchive update;
+    for (const auto& name : names) update.entries.push_back({.name = name, .data = newBytes, .method = 0});
+    update.entries.push_back({.name = "update/new.txt", .data = "new"});
+    ASSERT_TRUE(Stage(update.Bytes(), GoodManage().Bytes()).ok());
+
+    const pid_t installer = ::fork();
+    ASSERT_GE(installer, 0);
+    if (installer == 0) {
+      InstallStaged(D());
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(installer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(installer, &status, 0), installer);
+
+    for (const auto& name : names) {
+      const std::string bytes = ReadFile(D() / name);
+      EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << name << ": " << bytes.size() << " bytes, a mix";
+    }
+    DiscardStaging(D());
+  }
 }
 
 TEST(StagingFailureTest, FileSystemErrorsGetTheirOwnText) {
