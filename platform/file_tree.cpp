@@ -81,7 +81,7 @@ std::string ClearFilesAndFindDirectory(int fd, const std::set<std::string>& kept
 // the way back up goes through ".." and is checked against the directory
 // remembered on the way down, so a directory moved meanwhile ends the walk
 // instead of leading it elsewhere.
-void WalkTree(const fs::path& path, bool remove_directories) {
+void WalkTree(const fs::path& path, bool removeDirectories) {
   int current = ::open(path.c_str(), kDirectoryFlags);
   if (current < 0) return;
   std::vector<Level> levels(1);
@@ -118,7 +118,7 @@ void WalkTree(const fs::path& path, bool remove_directories) {
       break;
     }
     // Emptied subdirectories stay when only the files go; walked once.
-    if (!remove_directories || ::unlinkat(current, name.c_str(), AT_REMOVEDIR) != 0) levels.back().kept.insert(name);
+    if (!removeDirectories || ::unlinkat(current, name.c_str(), AT_REMOVEDIR) != 0) levels.back().kept.insert(name);
   }
   if (current >= 0) ::close(current);
 }
@@ -157,12 +157,12 @@ void DeleteTree(const fs::path& path) {
     ::unlink(directory.c_str());
     return;
   }
-  WalkTree(directory, /*remove_directories=*/true);
+  WalkTree(directory, /*removeDirectories=*/true);
   ::rmdir(directory.c_str());
 }
 
 void EmptyDirectoryTree(const fs::path& path) {
-  WalkTree(WithoutTrailingSeparator(path), /*remove_directories=*/false);
+  WalkTree(WithoutTrailingSeparator(path), /*removeDirectories=*/false);
 }
 
 bool ReplaceFile(const fs::path& source, const fs::path& target) {
@@ -173,14 +173,14 @@ bool ReplaceFile(const fs::path& source, const fs::path& target) {
     ::close(from);
     return false;
   }
-  struct stat old_info {};
-  const bool target_exists = ::lstat(target.c_str(), &old_info) == 0;
-  if (target_exists && S_ISDIR(old_info.st_mode)) {
+  struct stat oldInfo {};
+  const bool targetExists = ::lstat(target.c_str(), &oldInfo) == 0;
+  if (targetExists && S_ISDIR(oldInfo.st_mode)) {
     ::close(from);
     return false;
   }
   const mode_t mode =
-      ((target_exists && S_ISREG(old_info.st_mode)) ? old_info.st_mode : sourceInfo.st_mode) & 07777 & ~kNoSharedWrite;
+      ((targetExists && S_ISREG(oldInfo.st_mode)) ? oldInfo.st_mode : sourceInfo.st_mode) & 07777 & ~kNoSharedWrite;
 
   // Written beside the target, flushed to the disk, then renamed over it:
   // after a crash the target is the old file or the new one, never a part.

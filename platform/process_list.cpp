@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<pid_t> PidOf(const std::string& entry_name) {
+std::optional<pid_t> PidOf(const std::string& entryName) {
   pid_t pid = 0;
-  const char* first = entry_name.data();
-  const char* last = first + entry_name.size();
+  const char* first = entryName.data();
+  const char* last = first + entryName.size();
   const auto [end, error] = std::from_chars(first, last, pid);
   if (error != std::errc() || end != last || pid <= 0) return std::nullopt;
   return pid;

@@ -90,7 +90,7 @@ TEST(DeleteTreeTest, ATreeDeeperThanAnyPathIsRemovedWholly) {
   int levelFd = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(levelFd, 0);
   const std::string name(200, 'd');
-  std::size_t depth_bytes = 0;
+  std::size_t depthBytes = 0;
   for (int level = 0; level < 40; ++level) {
     const int file = ::openat(levelFd, "file.txt", O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(file, 0);
@@ -100,11 +100,11 @@ TEST(DeleteTreeTest, ATreeDeeperThanAnyPathIsRemovedWholly) {
     ::close(levelFd);
     ASSERT_GE(next, 0);
     levelFd = next;
-    depth_bytes += name.size() + 1;
+    depthBytes += name.size() + 1;
   }
   ASSERT_EQ(::symlinkat((dir / "outside").c_str(), levelFd, "link"), 0);
   ::close(levelFd);
-  ASSERT_GT(depth_bytes, static_cast<std::size_t>(PATH_MAX));
+  ASSERT_GT(depthBytes, static_cast<std::size_t>(PATH_MAX));
 
   EmptyDirectoryTree(dir / "tree");
   EXPECT_FALSE(fs::exists(dir / "tree/file.txt"));
