@@ -8,8 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/sockaddr_conversion.h"
+
 namespace yarro {
-namespace {
 
 sockaddr_in ToSockaddr(const SocketAddress& address) {
   sockaddr_in out{};
@@ -20,6 +21,8 @@ sockaddr_in ToSockaddr(const SocketAddress& address) {
 }
 
 SocketAddress FromSockaddr(const sockaddr_in& in) { return {ntohl(in.sin_addr.s_addr), ntohs(in.sin_port)}; }
+
+namespace {
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 

@@ -3,51 +3,41 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include "platform/sockaddr_conversion.h"
 
 namespace yarro::gatewayd {
 
-UdpSocket::~UdpSocket() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool UdpSocket::Bind(const std::string& host, std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  SocketAddress local = FromSockaddr(*reinterpret_cast<const sockaddr_in*>(found->ai_addr));
   ::freeaddrinfo(found);
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return false;
-  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
-  socklen_t size = sizeof address;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
-  port_ = ntohs(address.sin_port);
+  local.port = port;
+  if (!socket_.Open() || !socket_.Bind(local)) return false;
+  const std::optional<SocketAddress> bound = socket_.LocalAddress();
+  if (!bound) return false;
+  port_ = bound->port;
   return true;
 }
 
 bool UdpSocket::Wait(int timeoutMs) const {
-  pollfd wait{fd_, POLLIN, 0};
-  return ::poll(&wait, 1, timeoutMs) > 0 && (wait.revents & POLLIN) != 0;
+  return socket_.WaitReadable(timeoutMs) == yarro::UdpSocket::WaitResult::kReadable;
 }
 
 std::size_t UdpSocket::Receive(std::vector<std::uint8_t>& buffer, sockaddr_in& from) const {
-  socklen_t fromSize = sizeof from;
-  const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                               &fromSize);
-  if (n <= 0 || fromSize != sizeof from) return 0;
-  return static_cast<std::size_t>(n);
+  const yarro::UdpSocket::Received got = socket_.Receive(buffer.data(), buffer.size());
+  if (got.status != yarro::UdpSocket::ReceiveStatus::kDatagram || got.length > buffer.size()) return 0;
+  from = ToSockaddr(got.from);
+  return got.length;
 }
 
 void UdpSocket::SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& datagram) const {
-  ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  socket_.SendTo(FromSockaddr(to), datagram.data(), datagram.size());
 }
 
 std::string HostText(const sockaddr_in& address) {

@@ -8,28 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/udp_socket.h"
+
 namespace yarro::gatewayd {
 
-// The server's one UDP socket.
+// The server's one UDP socket: the platform's socket, spoken to with the
+// sockaddr_in addresses the server keys its sessions and replies by.
 class UdpSocket {
  public:
-  UdpSocket() = default;
-  ~UdpSocket();
-  UdpSocket(const UdpSocket&) = delete;
-  UdpSocket& operator=(const UdpSocket&) = delete;
-
   // False when `host` does not resolve or the address cannot be bound.
   bool Bind(const std::string& host, std::uint16_t port);
   std::uint16_t port() const { return port_; }
 
   // Whether a datagram is waiting, after at most `timeoutMs`.
   bool Wait(int timeoutMs) const;
-  // The next waiting datagram's length, 0 when there is none.
+  // The next waiting datagram's length, 0 when there is none (or it was
+  // longer than `buffer`).
   std::size_t Receive(std::vector<std::uint8_t>& buffer, sockaddr_in& from) const;
   void SendTo(const sockaddr_in& to, const std::vector<std::uint8_t>& datagram) const;
 
  private:
-  int fd_ = -1;
+  // Sending and receiving change no state of this object; the pushes keep
+  // a const reference to send through.
+  mutable yarro::UdpSocket socket_;
   std::uint16_t port_ = 0;
 };
 
